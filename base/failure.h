@@ -1,0 +1,34 @@
+#pragma once
+// A run-time failure, numbered as the programs' error traps expect:
+// 5 illegal function call, 6 overflow, 24 device time-out, 25 device fault,
+// 27 out of paper, 53 file not found, 57 device I/O error, 61 disk full,
+// 62 input past end of file, 70 permission denied.
+#include <stdexcept>
+#include <string>
+
+namespace vt {
+
+namespace failure {
+inline constexpr int illegal_function_call = 5;
+inline constexpr int overflow = 6;
+inline constexpr int device_timeout = 24;
+inline constexpr int device_fault = 25;
+inline constexpr int out_of_paper = 27;
+inline constexpr int bad_record_number = 63;
+inline constexpr int file_not_found = 53;
+inline constexpr int device_io_error = 57;
+inline constexpr int disk_full = 61;
+inline constexpr int input_past_end = 62;
+inline constexpr int permission_denied = 70;
+}  // namespace failure
+
+struct Failure : std::runtime_error {
+    int code;
+    explicit Failure(int c, const std::string& what = {})
+        : std::runtime_error(what.empty() ? "failure " + std::to_string(c) : what), code(c) {}
+};
+
+// Maps an errno value to the failure number the error traps know.
+int failure_from_errno(int err);
+
+}  // namespace vt

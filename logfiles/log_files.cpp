@@ -1,0 +1,222 @@
+#include "logfiles/log_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "base/failure.h"
+
+namespace vt {
+
+std::string fit(std::string_view text, size_t width) {
+    std::string s(text.substr(0, width));
+    s.resize(width, ' ');
+    return s;
+}
+
+std::string ContactRecord::bytes() const {
+    return fit(call, call_width) + fit(section, class_width) + fit(time, time_width);
+}
+
+ContactRecord ContactRecord::from_bytes(std::string_view b) {
+    std::string s = fit(b, record_size);
+    return {s.substr(0, 8), s.substr(8, 9), s.substr(17, 5)};
+}
+
+ContactRecord make_record(std::string_view call, std::string_view section, std::string_view time) {
+    return {fit(call, call_width), fit(section, class_width), fit(time, time_width)};
+}
+
+static void fail_errno(const std::string& what) {
+    int err = errno;
+    throw Failure(failure_from_errno(err), what);
+}
+
+BandFile::BandFile(const ContestDir& dir, std::string_view name) : name_(name) {
+    std::string p = dir.path_for(name);
+    fd_ = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0 && errno == ENOENT) {
+        fd_ = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ >= 0) created_ = true;
+    }
+    if (fd_ < 0) fail_errno(std::string(name));
+}
+
+BandFile::~BandFile() { close(); }
+
+void BandFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+long long BandFile::size_bytes() const {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) fail_errno(name_);
+    return st.st_size;
+}
+
+int BandFile::record_count() const { return static_cast<int>(size_bytes() / record_size); }
+
+ContactRecord BandFile::read_record(int n) const {
+    if (n < 1) throw Failure(failure::bad_record_number, "bad record number");
+    char buf[record_size];
+    ssize_t got = ::pread(fd_, buf, record_size, static_cast<off_t>(n - 1) * record_size);
+    if (got < 0) fail_errno(name_);
+    if (got < record_size) throw Failure(failure::input_past_end, "input past end of " + name_);
+    return ContactRecord::from_bytes(std::string_view(buf, record_size));
+}
+
+void BandFile::write_record(int n, const ContactRecord& r) {
+    if (n < 1) throw Failure(failure::bad_record_number, "bad record number");
+    std::string b = r.bytes();
+    off_t at = static_cast<off_t>(n - 1) * record_size;
+    size_t done = 0;
+    while (done < b.size()) {
+        ssize_t w = ::pwrite(fd_, b.data() + done, b.size() - done, at + static_cast<off_t>(done));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            fail_errno(name_);
+        }
+        done += static_cast<size_t>(w);
+    }
+    // The contact must survive a power cut the moment its number moves on.
+    if (::fdatasync(fd_) != 0) fail_errno(name_);
+    if (created_) {
+        // A new file's name must reach the disk too.
+        created_ = false;
+    }
+}
+
+std::string state_number_text(double value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(static_cast<float>(value)));
+    std::string s = buf;
+    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    return s;
+}
+
+void write_state_text(const ContestDir& dir, std::string_view file, std::string_view text) {
+    std::string body = "\"" + std::string(text) + "\"\r\n";
+    dir.replace(file, body);
+}
+
+void write_state_number(const ContestDir& dir, std::string_view file, double value) {
+    dir.replace(file, state_number_text(value) + "\r\n");
+}
+
+// One text item from `pos`: leading blanks dropped; quoted runs to the closing quote; otherwise
+// to a comma or the end of the line.
+static std::string read_item(std::string_view all, size_t& pos) {
+    while (pos < all.size() && all[pos] == ' ') ++pos;
+    std::string item;
+    if (pos < all.size() && all[pos] == '"') {
+        ++pos;
+        while (pos < all.size() && all[pos] != '"' && all[pos] != '\r' && all[pos] != '\n')
+            item += all[pos++];
+        if (pos < all.size() && all[pos] == '"') ++pos;
+        while (pos < all.size() && all[pos] != ',' && all[pos] != '\n') ++pos;
+    } else {
+        while (pos < all.size() && all[pos] != ',' && all[pos] != '\r' && all[pos] != '\n')
+            item += all[pos++];
+        while (!item.empty() && item.back() == ' ') item.pop_back();
+    }
+    if (pos < all.size() && all[pos] == ',') ++pos;
+    else {
+        if (pos < all.size() && all[pos] == '\r') ++pos;
+        if (pos < all.size() && all[pos] == '\n') ++pos;
+    }
+    return item;
+}
+
+std::string read_state_item(const ContestDir& dir, std::string_view file) {
+    std::string all = dir.read_all(file);
+    if (all.empty()) throw Failure(failure::input_past_end, std::string(file) + " is empty");
+    size_t pos = 0;
+    return read_item(all, pos);
+}
+
+double leading_number(std::string_view text) {
+    std::string s(text);
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    std::string num;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) num += s[i++];
+    bool dot = false;
+    while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || (s[i] == '.' && !dot))) {
+        if (s[i] == '.') dot = true;
+        num += s[i++];
+    }
+    if (num.empty() || num == "-" || num == "+" || num == ".") return 0;
+    return std::strtod(num.c_str(), nullptr);
+}
+
+double read_state_number(const ContestDir& dir, std::string_view file) {
+    return leading_number(read_state_item(dir, file));
+}
+
+std::string ListingEntry::name() const { return fit(line, 8); }
+
+long long ListingEntry::size() const {
+    if (line.size() <= 12) return 0;
+    return static_cast<long long>(leading_number(line.substr(12, 10)));
+}
+
+std::vector<ListingEntry> BandListing::entries() const {
+    std::vector<ListingEntry> out;
+    for (size_t i = 4; i + 1 < items.size(); ++i) out.push_back({items[i]});
+    return out;
+}
+
+std::string BandListing::directory() const {
+    if (items.size() < 3 || items[2].size() < 14) return "";
+    return items[2].substr(14);
+}
+
+BandListing read_band_listing(const ContestDir& dir, std::string_view file) {
+    std::string all = dir.read_all(file);
+    BandListing out;
+    size_t pos = 0;
+    while (pos < all.size()) out.items.push_back(read_item(all, pos));
+    return out;
+}
+
+std::string make_band_listing(const ContestDir& dir) {
+    std::string out = "\r\n Volume in drive C is FIELD DAY\r\n Directory of  " +
+                      dir.absolute_path() + "\r\n\r\n";
+    long long total = 0;
+    int files = 0;
+    for (auto& name : dir.names_with_extension("BND")) {
+        std::string base = name.substr(0, name.size() - 4);
+        if (base.empty() || base.size() > 8 || !is_plain_file_name(base)) continue;
+        if (base.find(',') != std::string::npos) continue;
+        struct stat st{};
+        if (::stat((dir.path() + "/" + name).c_str(), &st) != 0) continue;
+        char line[80];
+        tm t{};
+        time_t mt = st.st_mtime;
+        gmtime_r(&mt, &t);
+        std::snprintf(line, sizeof line, "%-8s BND%9lld %02d-%02d-%02d  %02d:%02d\r\n",
+                      to_upper(base).c_str(), static_cast<long long>(st.st_size), t.tm_mon + 1,
+                      t.tm_mday, t.tm_year % 100, t.tm_hour, t.tm_min);
+        out += line;
+        total += st.st_size;
+        ++files;
+    }
+    char summary[80];
+    std::snprintf(summary, sizeof summary, "%9d File(s) %12lld bytes\r\n", files, total);
+    out += summary;
+    return out;
+}
+
+void write_band_listing(const ContestDir& dir, std::string_view file) {
+    dir.replace(file, make_band_listing(dir));
+}
+
+}  // namespace vt

@@ -1,0 +1,89 @@
+#pragma once
+// The contest's files: band files of 22-byte contact records, the one-item state files and the
+// band listing.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logfiles/contest_dir.h"
+
+namespace vt {
+
+inline constexpr int record_size = 22;
+inline constexpr int call_width = 8, class_width = 9, time_width = 5;
+// The 4-place printed patterns hold contact numbers up to 9,999.
+inline constexpr int max_contacts = 9999;
+
+inline const char* const pres_band_file = "PresBand.DAT";
+inline const char* const club_name_file = "ClubName.DAT";
+inline const char* const start_time_file = "StarTime.DAT";
+inline const char* const logger_listing_file = "DIR-FILE";
+inline const char* const sorter_listing_file = "DIR-FILE.DAT";
+
+// Blank-filled to `width`, cut when longer.
+std::string fit(std::string_view text, size_t width);
+
+struct ContactRecord {
+    std::string call;      // 8 characters
+    std::string section;   // class/section, 9 characters
+    std::string time;      // "HH:MM", 5 characters
+    std::string bytes() const;
+    static ContactRecord from_bytes(std::string_view b);
+    bool operator==(const ContactRecord&) const = default;
+};
+ContactRecord make_record(std::string_view call, std::string_view section, std::string_view time);
+
+// One band file, open for record access; created empty when missing. Every written record is on
+// stable storage before write_record returns.
+class BandFile {
+public:
+    BandFile(const ContestDir& dir, std::string_view name);
+    ~BandFile();
+    BandFile(const BandFile&) = delete;
+    BandFile& operator=(const BandFile&) = delete;
+    // File size divided by 22, the remainder dropped.
+    int record_count() const;
+    long long size_bytes() const;
+    // Record n from 1; reading past the end is failure 62.
+    ContactRecord read_record(int n) const;
+    void write_record(int n, const ContactRecord& r);
+    void close();
+    // Deletes the file if it is empty and this open just created it.
+    bool created() const { return created_; }
+
+private:
+    int fd_ = -1;
+    bool created_ = false;
+    std::string name_;
+};
+
+// State files: one item, a quoted text or a bare number, ended by CR LF.
+void write_state_text(const ContestDir& dir, std::string_view file, std::string_view text);
+void write_state_number(const ContestDir& dir, std::string_view file, double value);
+// The first item of the file; quotes dropped. Failure 53 when the file is missing.
+std::string read_state_item(const ContestDir& dir, std::string_view file);
+double read_state_number(const ContestDir& dir, std::string_view file);
+// The shortest single-precision form, as the files have always held numbers ("45296.5", ".5").
+std::string state_number_text(double value);
+// The leading number of a text, as a number reader sees it (0 when it starts with no number).
+double leading_number(std::string_view text);
+
+// The band listing: four heading lines (line 3 the folder after 14 characters once its leading blank is dropped), one line per
+// band file (name in columns 1-8, "BND" in 10-12, the size right-aligned in 13-21), a summary.
+std::string make_band_listing(const ContestDir& dir);
+void write_band_listing(const ContestDir& dir, std::string_view file);
+
+struct ListingEntry {
+    std::string line;  // the item as read: leading blanks dropped, cut at a comma
+    std::string name() const;      // characters 1-8
+    long long size() const;        // characters 13-22
+};
+// Reads every item of the listing (failure 53 when missing); entries() gives lines 5 to L-1.
+struct BandListing {
+    std::vector<std::string> items;
+    std::vector<ListingEntry> entries() const;
+    std::string directory() const;  // line 3 from its 15th character
+};
+BandListing read_band_listing(const ContestDir& dir, std::string_view file);
+
+}  // namespace vt

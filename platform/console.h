@@ -1,0 +1,42 @@
+#pragma once
+// Keys, waits and function keys as events. Every poll and every timed wait first shows the
+// screen, then serves an armed function key once (never while that key's own handler runs);
+// other keys that arrive during a wait are kept for the next poll.
+#include <array>
+#include <deque>
+#include <functional>
+
+#include "platform/platform.h"
+
+namespace vt {
+
+class Console {
+public:
+    using Handler = std::function<void()>;
+    explicit Console(Platform& p) : p_(p) {}
+
+    void arm(int fkey_number, Handler h);  // F1 = 1 ... F7 = 7
+    void disarm(int fkey_number);
+    void disarm_all();
+    bool armed(int fkey_number) const;
+
+    // Waits at most `max_ticks` for a key. An armed function key is served and reported as no
+    // key; a handler that continues elsewhere throws through this call.
+    Key poll(double max_ticks = 1.0);
+    // Waits for any key, serving armed function keys meanwhile.
+    Key wait_key();
+    // Waits out `ticks` clock ticks by the clock, serving armed keys and keeping others.
+    void wait_ticks(double ticks);
+    // A tone that lasts its duration whether or not it is heard.
+    void tone(int hz, double ticks);
+    void beep();
+
+private:
+    bool serve(const Key& k);
+    Platform& p_;
+    std::array<Handler, 8> handlers_{};
+    std::array<bool, 8> running_{};
+    std::deque<Key> pending_;
+};
+
+}  // namespace vt

@@ -1,0 +1,26 @@
+#pragma once
+// The machine the programs run on, as one bundle: the real side on a Linux terminal, the fake
+// side in tests.
+#include "clock/clock.h"
+#include "keyboard/key.h"
+#include "logfiles/contest_dir.h"
+#include "platform/programs.h"
+#include "printer/printer.h"
+#include "screen/display.h"
+#include "screen/text_screen.h"
+#include "speaker/speaker.h"
+
+namespace vt {
+
+struct Platform {
+    TextScreen& screen;
+    Display& display;
+    Keyboard& keyboard;
+    Speaker& speaker;
+    Clock& clock;
+    Printer& printer;
+    ContestDir& dir;
+    Programs& programs;
+};
+
+}  // namespace vt

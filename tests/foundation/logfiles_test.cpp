@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "base/failure.h"
+#include "base/format.h"
+#include "clock/clock.h"
+#include "logfiles/log_files.h"
+#include "tests/support/fake_machine.h"
+
+namespace vt {
+namespace {
+
+using test::TempDir;
+
+int failure_code(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Failure& e) {
+        return e.code;
+    }
+    return 0;
+}
+
+TEST(ContactRecord, FieldsAreBlankFilledAndCut) {
+    EXPECT_EQ(make_record("QQ7XY", "5A-ON", "12:34").bytes(), "QQ7XY   5A-ON    12:34");
+    EXPECT_EQ(make_record("QQ7XYZAB", "12A-ONTAR", "01:02").bytes(), "QQ7XYZAB12A-ONTAR01:02");
+    EXPECT_EQ(make_record("QQ7XYZABC", "12A-ONTARIO", "01:02:03").bytes().size(), 22u);
+}
+
+TEST(BandFile, CreatesRecordsAndIgnoresATail) {
+    TempDir t;
+    ContestDir dir(t.path());
+    {
+        BandFile f(dir, "40-SSB.BND");
+        EXPECT_EQ(f.record_count(), 0);
+        EXPECT_TRUE(t.exists("40-SSB.BND"));
+    }
+    t.write("40-SSB.BND", std::string(22 * 3 + 5, 'x'));
+    BandFile f(dir, "40-ssb.bnd");  // same file, other case
+    EXPECT_EQ(f.record_count(), 3);
+    f.write_record(4, make_record("QQ1AB", "1A-ON", "00:01"));
+    EXPECT_EQ(f.record_count(), 4);
+    EXPECT_EQ(f.size_bytes(), 88);
+    EXPECT_EQ(f.read_record(4).call, "QQ1AB   ");
+    EXPECT_EQ(failure_code([&] { f.read_record(5); }), 62);
+}
+
+TEST(StateFiles, TextAndNumberFormat) {
+    TempDir t;
+    ContestDir dir(t.path());
+    write_state_text(dir, "ClubName.DAT", "Rock, Paper and Radio Club");
+    EXPECT_EQ(t.read("ClubName.DAT"), "\"Rock, Paper and Radio Club\"\r\n");
+    EXPECT_EQ(read_state_item(dir, "clubname.dat"), "Rock, Paper and Radio Club");
+    write_state_number(dir, "StarTime.DAT", 45296.5);
+    EXPECT_EQ(t.read("StarTime.DAT"), "45296.5\r\n");
+    EXPECT_DOUBLE_EQ(read_state_number(dir, "StarTime.DAT"), 45296.5);
+    EXPECT_EQ(state_number_text(0.5), ".5");
+    EXPECT_EQ(state_number_text(12345.678), "12345.68");
+    // An existing file of another case is replaced, not doubled.
+    t.write("PresBand.DAT", "\"20-CW.BND\"\r\n");
+    write_state_text(dir, "PresBand.dat", "40-SSB.BND");
+    EXPECT_EQ(read_state_item(dir, "PresBand.DAT"), "40-SSB.BND");
+    EXPECT_FALSE(t.exists("PresBand.dat"));
+    EXPECT_EQ(failure_code([&] { read_state_item(dir, "PresBand.XXX"); }), 53);
+}
+
+TEST(StateFiles, UnquotedItemsStopAtAComma) {
+    TempDir t;
+    ContestDir dir(t.path());
+    t.write("A.DAT", "   hello, world\r\n");
+    EXPECT_EQ(read_state_item(dir, "A.DAT"), "hello");
+}
+
+TEST(BandListing, LayoutAndReader) {
+    TempDir t;
+    ContestDir dir(t.path());
+    t.write("40-ssb.BND", std::string(2200, 'x'));
+    t.write("20-CW.bnd", std::string(1232, 'x'));
+    t.write("notes.txt", "x");
+    write_band_listing(dir, "DIR-FILE");
+    std::string all = t.read("DIR-FILE");
+    auto listing = read_band_listing(dir, "dir-file");
+    ASSERT_EQ(listing.items.size(), 7u);
+    EXPECT_EQ(listing.items[0], "");
+    EXPECT_EQ(listing.items[3], "");
+    EXPECT_EQ(listing.directory(), dir.absolute_path());
+    auto e = listing.entries();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].line.substr(0, 21), "20-CW    BND     1232");
+    EXPECT_EQ(e[1].name(), "40-SSB  ");
+    EXPECT_EQ(e[1].size() / 22, 100);
+    EXPECT_EQ(e[0].line.substr(9, 3), "BND");
+    EXPECT_EQ(e[0].line[21], ' ');
+}
+
+TEST(ContestDir, DeleteByPatternAndAppend) {
+    TempDir t;
+    ContestDir dir(t.path());
+    t.write("a.dat", "1");
+    t.write("B.DAT", "2");
+    t.write("DIR-FILE", "3");
+    dir.remove_matching("*.DAT");
+    EXPECT_FALSE(t.exists("a.dat"));
+    EXPECT_FALSE(t.exists("B.DAT"));
+    EXPECT_TRUE(t.exists("DIR-FILE"));
+    EXPECT_EQ(failure_code([&] { dir.remove_matching("*.BND"); }), 53);
+    dir.append("err-log.dat", "one\r\n");
+    dir.append("ERR-LOG.DAT", "two\r\n");
+    EXPECT_EQ(t.read("err-log.dat"), "one\r\ntwo\r\n");
+    EXPECT_FALSE(is_plain_file_name("../x"));
+    EXPECT_FALSE(is_plain_file_name("a/b"));
+    EXPECT_TRUE(is_plain_file_name("40-SSB.BND"));
+}
+
+TEST(Format, Patterns) {
+    EXPECT_EQ(using_commas(1234, 5), "1,234");
+    EXPECT_EQ(using_commas(12, 5), "   12");
+    EXPECT_EQ(using_commas(1234567, 6), "%1,234,567");
+    EXPECT_EQ(using_plain(42, 4), "  42");
+    EXPECT_EQ(plain_number(5), " 5 ");
+    EXPECT_EQ(round_half_even(36.5), 36);
+    EXPECT_EQ(round_half_even(35.5), 36);
+}
+
+TEST(ClockRule, SetClockTable) {
+    struct Case {
+        const char* text;
+        int seconds;  // -1 refused
+    } cases[] = {{"1", 3600},        {"12:", 43200},       {"12:3", 43380},
+                 {"12:34:5", 45245}, {"12:34:56", 45296},  {"12.34", 45240},
+                 {"25:00:00", -1},   {"12:60:00", -1},     {"123", -1},
+                 {"", -1},           {"1a", -1},           {"12:34:56:1", -1}};
+    for (auto& c : cases) {
+        auto got = parse_clock_text(c.text);
+        EXPECT_EQ(got ? *got : -1, c.seconds) << c.text;
+    }
+    EXPECT_EQ(clock_text(45296), "12:34:56");
+}
+
+TEST(Console, FunctionKeysAreEventsServedOnceAndNotReentered) {
+    test::FakeMachine m;
+    Console con(m.platform);
+    int served = 0;
+    con.arm(2, [&] {
+        ++served;
+        // While F2's own handler runs, another F2 is just a key.
+        Key k = con.poll();
+        EXPECT_EQ(k.code, Key::f2);
+    });
+    m.keys.fkey(2).fkey(2).type("A");
+    EXPECT_TRUE(con.poll().none());
+    EXPECT_EQ(served, 1);
+    EXPECT_EQ(con.poll().code, 'A');
+}
+
+TEST(Console, TonesLastTheirDurationAndKeepKeys) {
+    test::FakeMachine m;
+    Console con(m.platform);
+    int f3 = 0;
+    con.arm(3, [&] { ++f3; });
+    m.keys.type("X").fkey(3).pause(5);
+    double before = m.clock.steady_seconds();
+    con.tone(1000, 18.2);
+    EXPECT_NEAR(m.clock.steady_seconds() - before, 1.0, 0.06);
+    EXPECT_EQ(f3, 1);
+    EXPECT_EQ(con.poll().code, 'X');
+    ASSERT_EQ(m.speaker.events.size(), 1u);
+    EXPECT_EQ(m.speaker.events[0].hz, 1000);
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,149 @@
+#pragma once
+// The fake machine for tests: a temporary contest folder, scripted keys with pauses, a clock
+// that advances with every poll, recorded tones, a recording printer that fails on cue, and
+// the screen read back by row and column.
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/platform.h"
+
+namespace vt::test {
+
+// Thrown when the keyboard script is used up: ends a test run.
+struct ScriptDone {};
+
+class FakeClock : public Clock {
+public:
+    explicit FakeClock(double seconds_of_day = 12 * 3600.0) : now_(seconds_of_day) {}
+    double timer() override;
+    std::string time_text() override;
+    std::string date_text() override { return date_; }
+    void set_time(std::string_view text) override;
+    long offset_seconds() const override { return 0; }
+    double steady_seconds() override { return steady_; }
+
+    void advance(double seconds);
+    void set(double seconds_of_day) { now_ = seconds_of_day; }
+    double now() const { return now_; }
+    std::string date_ = "06-24-1990";
+    bool refuse_set = false;
+
+private:
+    double now_;
+    double steady_ = 1000.0;
+};
+
+struct ScriptItem {
+    Key key;
+    double pause = 0;  // seconds of no key, when key is none
+};
+
+class FakeKeyboard : public Keyboard {
+public:
+    explicit FakeKeyboard(FakeClock& c) : clock_(c) {}
+    Key poll(int max_wait_ms) override;
+
+    FakeKeyboard& type(std::string_view text);  // characters; "\r" is ENTER
+    FakeKeyboard& key(int code);
+    FakeKeyboard& enter() { return key(Key::enter); }
+    FakeKeyboard& fkey(int n) { return key(Key::f1 + n - 1); }
+    FakeKeyboard& pause(double seconds);
+    bool empty() const { return script_.empty(); }
+    int polls = 0;
+
+private:
+    FakeClock& clock_;
+    std::deque<ScriptItem> script_;
+};
+
+struct ToneEvent {
+    int hz;  // 0 for the standard beep
+    double ticks;
+    bool operator==(const ToneEvent&) const = default;
+};
+
+class FakeSpeaker : public Speaker {
+public:
+    void start_tone(int hz, double ticks) override { events.push_back({hz, ticks}); }
+    void stop() override {}
+    void beep() override { events.push_back({0, 0}); }
+    std::vector<ToneEvent> events;
+};
+
+class FakePrinter : public Printer {
+public:
+    // The output so far as lines (CR LF and form feeds kept as they are in `raw`).
+    std::vector<std::string> lines() const;
+    std::string raw;
+    // Fails the n-th send from now (1 = the next) with `code`, once.
+    void fail_at(int nth_send, int code) { cues_.push_back({sends_ + nth_send, code}); }
+    // Fails every send with `code` until cleared.
+    std::optional<int> fail_always;
+    int sends() const { return sends_; }
+
+protected:
+    void send(std::string_view bytes) override;
+
+private:
+    int sends_ = 0;
+    std::vector<std::pair<int, int>> cues_;
+};
+
+class FakePrograms : public Programs {
+public:
+    std::optional<std::string> locate(std::string_view name) override;
+    void show_text_file(const std::string& path) override { shown.push_back(path); }
+    std::vector<std::string> available;  // names that exist, matched without regard to case
+    std::vector<std::string> shown;
+};
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+// Everything together, ready to hand to a program as its Platform.
+struct FakeMachine {
+    TempDir tmp;
+    TextScreen screen;
+    NoDisplay display;
+    FakeClock clock;
+    FakeKeyboard keys{clock};
+    FakeSpeaker speaker;
+    FakePrinter printer;
+    ContestDir dir{tmp.path()};
+    FakePrograms programs;
+    Platform platform{screen, display, keys, speaker, clock, printer, dir, programs};
+
+    // The screen's row as text, CP437 box characters shown as they are.
+    std::string row(int r) const { return screen.text(r); }
+    // Text at (row, col) of the length of `expected`.
+    std::string at(int r, int c, size_t len) const {
+        return screen.text(r, c, c + static_cast<int>(len) - 1);
+    }
+    // All 25 rows, trailing blanks cut, joined by newlines.
+    std::string dump() const;
+    // Band-file helpers.
+    void write_records(const std::string& band_file, const std::vector<std::string>& rows);
+};
+
+// "QQ7XY   5A-ON    12:00" style 22-byte record text from parts.
+std::string record(const std::string& call, const std::string& section, const std::string& time);
+
+}  // namespace vt::test
