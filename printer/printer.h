@@ -35,3 +35,9 @@ protected:
 };
 
 }  // namespace vt
+
+namespace vt {
+// The printer the operator chose in the environment (VT_PRINTER); none when nothing is set and
+// no printer device can be written.
+std::unique_ptr<Printer> make_printer_from_environment();
+}  // namespace vt
