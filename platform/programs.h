@@ -14,6 +14,9 @@ public:
     virtual std::optional<std::string> locate(std::string_view name) = 0;
     // Shows a text file one screen at a time and comes back when the operator is done.
     virtual void show_text_file(const std::string& path) = 0;
+    // A file shipped with the programs (the operator's guide): beside the running program, then
+    // in the installed documentation folder.
+    virtual std::optional<std::string> locate_data_file(std::string_view name);
 };
 
 // How a program run ends: back to the shell, or with another program started in its place.

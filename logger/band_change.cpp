@@ -1,0 +1,225 @@
+#include "base/format.h"
+#include "logger/logger.h"
+#include "screen/frames.h"
+
+namespace vt {
+
+void Logger::write_listing() { write_band_listing(p_.dir, logger_listing_file); }
+
+Stage Logger::club_name_screen() {
+    TextScreen& s = p_.screen;
+    for (;;) {  // step 1
+        s_.rate_display_on = 0;
+        s.set_window(8, 24);
+        colors(v_.normal, v_.background);
+        s.clear_window();
+        s_.field.clock_col = 5;
+        con_.arm(1, [this] { show_band_help(); });
+        put(10, 5, "  Zulu");
+        play_sweep_up();
+        colors(v_.frame, v_.background);
+        draw_entry_frame(s);
+        heading_on_background();
+        put(10, 7, "Zulu");
+        const bool has_name = !s_.club_name.empty();
+        put(10, 23, std::string(has_name ? "Change" : "Enter") + " your Clubs Name for the log" +
+                        (has_name ? "?" : "."));
+        int len = static_cast<int>(s_.club_name.size());
+        Field& f = s_.field;
+        f.row = 11;
+        f.col = static_cast<int>(round_half_even(40 - len / 2.0));
+        f.max = 40;
+        f.chars = charset::club;
+        bool name_entry = !has_name;
+        if (has_name) {
+            colors(v_.bright, v_.background);
+            put(11, f.col, ">" + s_.club_name + "<");
+            colors(0, 14);
+            put(13, 31, " Accept as is?  Y/N ");
+            alert_bar(v_.normal);
+            put(15, 33, " <ESC> to Abort ");
+            for (;;) {
+                Key k = con_.poll();
+                if (k.code >= 'a' && k.code <= 'z') k.code -= 32;
+                if (k.code == 'Y' || k.code == Key::enter) break;
+                if (k.code == Key::escape) {
+                    play_sweep_down();
+                    s_.rate_display_on = 1;
+                    colors(v_.normal, v_.background);
+                    return Stage::show_band_heading;
+                }
+                colors(v_.bright, v_.background);
+                put(11, 5, p_.clock.time_text());
+                if (!k.none()) {
+                    name_entry = true;
+                    break;
+                }
+            }
+        }
+        while (name_entry) {  // step 9
+            f.col = 20;
+            colors(v_.normal, v_.background);
+            put(14, 30, std::string(40, ' '));
+            put(16, 23, std::string(40, ' '));
+            if (!s_.club_name.empty()) {
+                heading_on_background();
+                put(16, 23, "<ENTER>");
+                colors(v_.bright, v_.background);
+                s.print(" will still accept old name");
+            }
+            colors(v_.normal, v_.background);
+            put(13, 31, std::string(40, ' '));
+            put(15, 33, std::string(40, ' '));
+            colors(v_.bright, v_.background);
+            s_.rate_display_on = 0;
+            edit_field();
+            s_.rate_display_on = 1;
+            std::string text = f.text;
+            if (text.empty()) {
+                if (s_.club_name.empty()) {
+                    play_sweep_down();
+                    continue;
+                }
+                break;  // back to step 1 with the old name
+            }
+            write_state_text(p_.dir, club_name_file, text);
+            s_.club_name = text;
+            put(11, 20, std::string(59, ' '));
+            return band_mode_prompt();
+        }
+        if (!name_entry) return band_mode_prompt();
+    }
+}
+
+Stage Logger::band_mode_prompt() {
+    TextScreen& s = p_.screen;
+    for (;;) {  // step 13
+        s.set_window(8, 24);
+        colors(v_.normal, v_.background);
+        put(11, 20, std::string(50, ' '));
+        fg(v_.mono ? 15 : v_.alert);
+        put(11, 30, " Reading from disk");
+        colors(v_.normal, v_.background);
+        put(16, 20, std::string(40, ' '));
+        fg(14);
+        put(10, 22, "Enter Band & Mode for current operation:");
+        colors(v_.normal, v_.background);
+        put(14, 30, std::string(25, ' '));
+        put(16, 30, std::string(20, ' '));
+        const bool has_band = !s_.band_file_name.empty();
+        if (has_band) {
+            write_listing();
+            show_band_choices();
+        }
+        Field& f = s_.field;
+        f.row = 11;
+        f.col = 36;
+        f.max = 8;
+        f.chars = charset::letters_digits;
+        if (has_band) {
+            if (v_.mono) {
+                s.color(0, 15, 0);
+                put(13, 25, " <ENTER> will re-accept " + band_mode_name() + " ");
+            } else {
+                heading_on_background();
+                put(13, 25, "<ENTER>");
+                fg(v_.bright);
+                s.print(" will re-accept ");
+                fg(14);
+                s.print(band_mode_name());
+            }
+        }
+        colors(v_.bright, v_.background);
+        put(11, 20, std::string(50, ' '));
+        f.dash_before_letter = true;
+        edit_field();
+        f.dash_before_letter = false;
+        std::string text = f.text;
+        if (text.empty() && has_band) {
+            play_sweep_down();
+            s_.rate_display_on = 1;
+            colors(v_.normal, v_.background);
+            return Stage::load_band_file;
+        }
+        if (leading_number(text) == 0) {
+            play_sweep_down();
+            continue;
+        }
+        s_.band_file_name = text + ".BND";
+        s.set_window(13, 24);
+        colors(v_.normal, v_.background);
+        s.clear_window();
+        s.set_window(8, 24);
+        write_state_text(p_.dir, "PresBand.dat", s_.band_file_name);
+        write_listing();
+        // A new band starts a new page for the spooler.
+        printer_item([this] { p_.printer.flush(); });
+        if (s_.printer_on) band_printer_check();
+        s_.rate_display_on = 1;
+        return Stage::load_band_file;
+    }
+}
+
+void Logger::show_band_choices() {
+    TextScreen& s = p_.screen;
+    BandListing listing = read_band_listing(p_.dir, "dir-file");
+    fg(14);
+    put(15, 30, "Current choices are: ");
+    fg(v_.bright);
+    std::string current = band_mode_name();
+    int list_row = 0, col = 30;
+    for (const auto& e : listing.entries()) {
+        if (e.line.compare(0, current.size(), current) == 0) continue;
+        if (col > 55) break;  // both columns full: the screen has no more rows here
+        long long contacts = e.size() / record_size;
+        put(16 + list_row, col, e.name() + " " + using_commas(static_cast<double>(contacts), 5) +
+                                    " Cont.");
+        if (++list_row == 8) {
+            list_row = 0;
+            col = col == 30 ? 55 : 80;
+        }
+    }
+    (void)s;
+}
+
+void Logger::draw_other_bands() {
+    s_.other_bands_total = 0;
+    BandListing listing = read_band_listing(p_.dir, "dir-file");
+    std::string current = band_mode_name();
+    int list_row = 0, col = 32;
+    bool shown = false, full = false;
+    for (const auto& e : listing.entries()) {
+        if (e.line.compare(0, current.size(), current) == 0) continue;
+        int contacts = static_cast<int>(e.size() / record_size);
+        // Every other band counts in the total, also those the table has no room for.
+        s_.other_bands_total += contacts;
+        if (full) continue;
+        fg(v_.bright);
+        put(17 + list_row, col, e.name() + "    " + using_commas(contacts, 5));
+        shown = true;
+        ++list_row;
+        if (col == 55 && list_row == 6) {
+            full = true;
+        } else if (list_row == 6) {
+            col = 55;
+            list_row = 0;
+        }
+    }
+    if (shown) {
+        fg(14);
+        put(16, 30, "Other Bands  / Contacts");
+        fg(v_.bright);
+    }
+    int total = s_.contact_number - 1 + s_.other_bands_total;
+    if (total > 0) {
+        if (list_row == 0 && col == 55) {
+            list_row = 6;
+            col = 32;
+        }
+        heading_on_background();
+        put(17 + list_row, col - 2, "Grand Total   " + using_commas(total, 5));
+        colors(v_.normal, v_.background);
+    }
+}
+
+}  // namespace vt

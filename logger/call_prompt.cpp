@@ -1,0 +1,168 @@
+#include "logger/logger.h"
+
+#include "base/format.h"
+#include "screen/frames.h"
+
+namespace vt {
+
+static const char* const on_off_words[2] = {"OFF", "ON "};
+
+Stage Logger::restart_call_prompt() {
+    s_.call_entry.clear();
+    con_.arm(3, [this] { continue_at(club_name_screen()); });
+    return Stage::call_prompt;
+}
+
+void Logger::draw_key_line() {
+    TextScreen& s = p_.screen;
+    s.set_window(24, 25);
+    alert_bar(v_.bright);
+    put(25, 1, " F1=Help  F2=Log   F3=Band   F4=Clock   F5 Sound|");
+    s.print(on_off_words[s_.sound_on ? 1 : 0]);
+    s.print("   F6=KILL   F7 Printer|");
+    s.print(on_off_words[s_.printer_on ? 1 : 0]);
+    s.print(" ");
+    colors(v_.bright, v_.background);
+    s.set_window(8, 24);
+}
+
+void Logger::draw_last_contact_line() {
+    colors(v_.frame, v_.background);
+    draw_last_contact_frame(p_.screen);
+    colors(v_.accent, v_.background);
+    put(13, 20, s_.last_time);
+    put(13, 41, s_.last_call);
+    put(13, 61, s_.last_class + "   ");
+}
+
+void Logger::arm_main_keys() {
+    con_.arm(4, [this] { continue_at(clock_set()); });
+    con_.arm(5, [this] {
+        set_region(error_line::after_clock);
+        toggle_sound();
+        continue_at(Stage::restart_call_prompt);
+    });
+    con_.arm(6, [this] { continue_at(kill_last_contact()); });
+    con_.arm(7, [this] {
+        set_region(error_line::after_clock);
+        printer_toggle();
+        continue_at(Stage::restart_call_prompt);
+    });
+}
+
+Stage Logger::call_prompt() {
+    draw_key_line();
+    s_.field.clock_col = 20;
+    draw_other_bands();
+    fg(v_.bright);
+    put(11, 5, using_commas(s_.contact_number, 5));
+    put(11, 20, p_.clock.time_text());
+    if (s_.contact_number > 1) draw_last_contact_line();
+    arm_main_keys();
+    Field& f = s_.field;
+    f.row = 11;
+    f.col = 40;
+    f.max = 8;
+    f.clock_col = 20;
+    con_.arm(2, [this] { continue_at(review_log(false)); });
+    con_.arm(1, [this] {
+        show_call_sign_help();
+        continue_at(Stage::redraw_main_screen);
+    });
+    colors(v_.bright, v_.background);
+    put(11, 60, std::string(9, '_'));
+    f.dash_after_letter = false;
+    edit_call_field();
+    colors(v_.normal, v_.background);
+    s_.call_entry = f.text;
+    const std::string& e = s_.call_entry;
+
+    if (e.empty()) {
+        play_two_tone();
+        return Stage::restart_call_prompt;
+    }
+    if (e.size() > 1 && e[0] == '*') return search_log();
+    if (e == "END") return quit_question();
+    if (e == "STARTAGN") {
+        set_region(error_line::after_clock);
+        write_start_time();
+        return Stage::restart_call_prompt;
+    }
+    if (e == "DOC") return doc_command();
+    if (e == "MAKERROR") {
+        // A position that does not exist: tries out the error report and its files.
+        p_.screen.locate(44, 44);
+    }
+    if (e == "EDIT") {
+        show_edit_help();
+        return Stage::redraw_main_screen;
+    }
+    if (e == "DISPLAY") return start_program("DISPLAY");
+    if (e == "SORTVT") return start_program(v_.sort_program);
+    if (e == "LOG") {
+        s_.rate_display_on = 0;
+        return review_log(true);
+    }
+    if (e == "HELP") {
+        show_detailed_help();
+        return Stage::redraw_main_screen;
+    }
+    if (e == "?*?*?*?*") return wipe_command();
+    if (e[0] == '?') return Stage::restart_call_prompt;
+    return duplicate_check();
+}
+
+Stage Logger::quit_question() {
+    TextScreen& s = p_.screen;
+    s.set_window(8, 24);
+    s.clear_window();
+    s.color(v_.alert, std::nullopt, v_.normal);
+    draw_entry_frame(s);
+    put(11, 22, "   Quit and Exit to DOS Y/N");
+    Key k = con_.wait_key();
+    if (k.code == 'Y' || k.code == 'y') return Stage::end_program;
+    s.color(std::nullopt, std::nullopt, v_.background);
+    return Stage::redraw_main_screen;
+}
+
+Stage Logger::wipe_command() {
+    set_region(error_line::after_clock);
+    TextScreen& s = p_.screen;
+    s.set_window(1, 25);
+    s.clear_window_and_key_line();
+    p_.dir.remove_matching("*.DAT");
+    p_.dir.remove_matching("*.BND");
+    return Stage::end_program;
+}
+
+void Logger::write_start_time() {
+    double now = p_.clock.timer();
+    write_state_number(p_.dir, start_time_file, now);
+    s_.start_time = now;
+}
+
+Stage Logger::doc_command() {
+    colors(v_.bright, v_.background);
+    TextScreen& s = p_.screen;
+    s.set_window(1, 25);
+    s.clear_window_and_key_line();
+    std::string path;
+    if (auto found = p_.dir.find("Vantrel.DOC")) {
+        path = p_.dir.path() + "/" + *found;
+    } else if (auto beside = p_.programs.locate_data_file("Vantrel.DOC")) {
+        path = *beside;
+    } else {
+        throw Failure(failure::file_not_found, "Vantrel.DOC not found");
+    }
+    p_.display.refresh(s);
+    p_.programs.show_text_file(path);
+    return Stage::title_block;
+}
+
+Stage Logger::start_program(const std::string& name) {
+    auto path = p_.programs.locate(name);
+    if (!path) throw Failure(failure::file_not_found, name + " not found");
+    throw EndProgram{0, *path};
+}
+
+}  // namespace vt

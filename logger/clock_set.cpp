@@ -1,0 +1,108 @@
+#include "logger/logger.h"
+#include "screen/frames.h"
+
+namespace vt {
+
+Stage Logger::after_clock_set() const {
+    return s_.startup_flag == 1 ? Stage::load_band_file : Stage::redraw_main_screen;
+}
+
+Stage Logger::clock_set() {
+    TextScreen& s = p_.screen;
+    Field& f = s_.field;
+    for (;;) {
+        f.text.clear();
+        f.pos = 0;
+        colors(v_.frame, v_.background);
+        play_sweep_up();
+        con_.arm(1, [this] { show_clock_help(); });
+        s.set_window(8, 24);
+        s.clear_window();
+        f.clock_col = 5;
+        fg(v_.frame);
+        draw_entry_frame(s);
+        colors(v_.bright, v_.background);
+        f.chars = charset::digits;
+        put(10, 63, "HH:MM:SS");
+        fg(14);
+        put(11, 24, "Enter correct time in 24 hour format   ");
+        s.line_end();
+        heading_on_background();
+        put(11, 63, "00:00:00");
+        put(13, 28, "F1 for HELP <ESC> to quit");
+        colors(v_.normal, v_.background);
+        f.row = 11;
+        f.col = 62;
+        f.max = 8;
+        f.pos = 0;
+        if (!edit_time_field()) return after_clock_set();
+        if (f.text.empty()) continue;
+        set_region(error_line::after_clock);
+        // A refused time is failure 5 here: the error trap starts this screen again.
+        p_.clock.set_time(f.text);
+        restart_last_contact_timer();
+        play_sweep_down();
+        s.clear_window();
+        return after_clock_set();
+    }
+}
+
+bool Logger::edit_time_field() {
+    TextScreen& s = p_.screen;
+    Field& f = s_.field;
+    for (;;) {
+        f.chars = charset::digits;
+        Key k = con_.poll();
+        if (k.code == Key::escape) {
+            play_sweep_down();
+            s.clear_window();
+            colors(v_.normal, v_.background);
+            return false;
+        }
+        fg(v_.mono ? 15 : v_.note);
+        colors(v_.mono ? 15 : v_.note, v_.background);
+        put(11, f.clock_col, p_.clock.time_text());
+        put(10, f.clock_col, "  Zulu");
+        colors(v_.normal, v_.background);
+        s.locate(11, 62, true);
+        if (k.none()) continue;
+        if (k.code >= '0' && k.code <= '9') {
+            std::string key(1, static_cast<char>(k.code));
+            if (f.pos >= 8) {
+                // A digit at a full field takes the place of the last one.
+                con_.beep();
+                --f.pos;
+                f.text.resize(f.pos);
+            }
+            ++f.pos;
+            int at = 62 + f.pos;
+            if (f.pos == 2 || f.pos == 5) {
+                sound(3000, 1 * s_.sound_on);
+                key += ':';
+                ++f.pos;
+            }
+            if (f.pos == 8) sound(3000, 6 * s_.sound_on);
+            colors(v_.bright, v_.background);
+            put(11, at, key);
+            colors(v_.normal, v_.background);
+            f.text += key;
+            continue;
+        }
+        if (k.code == Key::backspace) {
+            if (f.pos > 0) {
+                put(11, 62 + f.pos, "_");
+                s.line_end();
+                --f.pos;
+                f.text.resize(f.pos);
+            }
+            if (f.pos == 0) con_.beep();
+            continue;
+        }
+        if (k.code == Key::enter) {
+            f.text.resize(f.pos);
+            return true;
+        }
+    }
+}
+
+}  // namespace vt

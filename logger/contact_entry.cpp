@@ -1,0 +1,150 @@
+#include <cctype>
+
+#include "base/format.h"
+#include "logger/logger.h"
+#include "screen/frames.h"
+
+namespace vt {
+
+Stage Logger::duplicate_check() {
+    if (s_.contact_number > max_contacts) {
+        // The printed patterns hold four places: refuse the contact before anything is written.
+        alert_bar(v_.bright);
+        put(11, 4, fit(" Band file full: 9,999 contacts.  F3 to log on another band, any key ", 74));
+        colors(v_.normal, v_.background);
+        play_two_tone();
+        con_.wait_key();
+        return Stage::redraw_main_screen;
+    }
+    s_.call_entry = fit(s_.call_entry, call_width);
+    for (int i = 1; i <= s_.contact_number - 1; ++i) {
+        if (s_.call_table[i] == s_.call_entry) {
+            s_.dup_index = i;
+            return duplicate_display();
+        }
+    }
+    return class_section_entry();
+}
+
+// A flashing phase keeps its length with the sound off, so the display never spins.
+static void flash_tone(Logger& l, int hz, double ticks) {
+    if (l.state().sound_on) l.sound(hz, ticks);
+    else l.console().wait_ticks(ticks);
+}
+
+Stage Logger::duplicate_display() {
+    play_sweep_up();
+    ContactRecord r;
+    {
+        BandFile f(p_.dir, s_.band_file_name);
+        r = f.read_record(s_.dup_index);
+    }
+    TextScreen& s = p_.screen;
+    s.set_window(8, 24);
+    colors(v_.frame, v_.background);
+    draw_last_contact_frame(s);
+    colors(v_.normal, v_.background);
+    put(13, 5, using_plain(s_.dup_index, 4));
+    put(13, 20, r.time + std::string(10, ' '));
+    put(13, 41, r.call);
+    put(13, 61, r.section);
+    put(15, 27, " PRESS <ENTER> TO CONTINUE ");
+    for (;;) {
+        if (v_.mono) {
+            colors(0, 15);
+        } else {
+            s.color(v_.normal, v_.alert, v_.alert);
+        }
+        put(14, 31, " D U P L I C A T E ");
+        colors(v_.normal, v_.background);
+        flash_tone(*this, 1000, 5);
+        if (!v_.mono) s.color(std::nullopt, std::nullopt, v_.background);
+        put(14, 31, std::string(19, ' '));
+        flash_tone(*this, 2000, 5);
+        if (!con_.poll(0).none()) break;
+    }
+    if (s_.dup_edit_flag == 1) return correct_contact(s_.correct_p, s_.correct_rec);
+    s_.dup_edit_flag = 0;
+    return Stage::restart_call_prompt;
+}
+
+// The number a class/section begins with; 0 when it begins with no digit.
+static int leading_digits(const std::string& e) {
+    int v = 0;
+    size_t i = 0;
+    while (i < e.size() && std::isdigit(static_cast<unsigned char>(e[i])) && v < 1000)
+        v = v * 10 + (e[i++] - '0');
+    return v;
+}
+
+Stage Logger::class_section_entry() {
+    for (;;) {
+        sound(1000, 5 * s_.sound_on);
+        put(11, 60, std::string(9, ' '));
+        con_.arm(1, [this] { show_class_help(); });
+        Field& f = s_.field;
+        f.row = 11;
+        f.col = 60;
+        f.max = 8;
+        f.chars = charset::letters_digits;
+        f.dash_after_letter = true;
+        colors(v_.bright, v_.background);
+        edit_field();
+        f.dash_after_letter = false;
+        std::string e = f.text;
+        s_.class_entry = e;
+        if (e.empty()) {
+            play_two_tone();
+            return Stage::restart_call_prompt;
+        }
+        if (e == "HELP") {
+            show_class_help();
+            continue;
+        }
+        int v = leading_digits(e);
+        if (v == 0 || e.size() < 4 || v > 99) {
+            show_class_help();
+            continue;
+        }
+        size_t dash = e.find('-');
+        int h = dash == std::string::npos ? 0 : static_cast<int>(dash) + 1;
+        if (static_cast<int>(e.size()) - h <= 1) continue;
+        if (h < 3) {
+            size_t keep = v < 10 ? 2 : 3;
+            // The hyphen was rubbed out: put it back after the class.
+            e = e.substr(0, keep) + "-" + e.substr(keep);
+        }
+        s_.class_entry = e;
+        return record_contact();
+    }
+}
+
+Stage Logger::record_contact() {
+    sound(2000, 5 * s_.sound_on);
+    BandFile f(p_.dir, s_.band_file_name);
+    int n = s_.contact_number;
+    if (static_cast<int>(s_.call_table.size()) < n + 2) s_.call_table.resize(n + 2);
+    s_.call_table[n] = s_.call_entry;
+    s_.last_class = fit(s_.class_entry, class_width);
+    s_.last_time = p_.clock.time_text().substr(0, 5);
+    s_.last_call = s_.call_entry;
+    // On stable storage before anything else happens: the printer may hang or fail next.
+    f.write_record(n, make_record(s_.call_entry, s_.class_entry, s_.last_time));
+    f.close();
+    if (n == 1 && s_.other_bands_total == 0) write_start_time();
+    colors(v_.normal, v_.background);
+    if (s_.printer_on) {
+        print_work_sheet_line();
+        if (++s_.printed_lines >= 50) {
+            printer_item([this] { p_.printer.print("\n"); });
+            printer_item([this] { p_.printer.line_end(); });
+            print_page_header();
+        }
+    }
+    s_.contact_number = n + 1;
+    s_.records = n;
+    note_contact_for_rate();
+    return Stage::call_prompt;
+}
+
+}  // namespace vt

@@ -1,0 +1,211 @@
+#include "logger/logger.h"
+
+#include <cmath>
+
+#include "base/format.h"
+#include "screen/frames.h"
+
+namespace vt {
+
+Logger::Logger(Platform& p, Variant v) : p_(p), v_(std::move(v)), con_(p) {}
+
+void Logger::run() {
+    Stage next = Stage::start_of_program;
+    while (next != Stage::end_program) {
+        try {
+            next = run_stage(next);
+        } catch (const ContinueAt& c) {
+            next = c.stage;
+        } catch (const Failure& f) {
+            next = error_trap(f);
+        }
+    }
+    p_.display.refresh(p_.screen);
+}
+
+Stage Logger::run_stage(Stage st) {
+    // Every stage but the first steps of the start belongs to the main region unless it says
+    // otherwise.
+    if (st != Stage::start_of_program) set_region(error_line::main);
+    switch (st) {
+        case Stage::start_of_program: return start_of_program();
+        case Stage::title_block: return title_block();
+        case Stage::load_band_file: return load_band_file();
+        case Stage::show_band_heading: return show_band_heading();
+        case Stage::redraw_main_screen: return redraw_main_screen();
+        case Stage::restart_call_prompt: return restart_call_prompt();
+        case Stage::call_prompt: return call_prompt();
+        case Stage::club_name_screen: return club_name_screen();
+        case Stage::clock_set: return clock_set();
+        case Stage::end_program: break;
+    }
+    return Stage::end_program;
+}
+
+void Logger::put(int row, int col, const std::string& text) {
+    p_.screen.locate(row, col, true);
+    p_.screen.print(text);
+}
+
+void Logger::alert_bar(int text_fg) {
+    if (v_.mono) colors(0, 15);
+    else colors(text_fg, v_.alert);
+}
+
+void Logger::heading_on_background() {
+    if (v_.mono) colors(15, v_.background);
+    else colors(14, v_.background);
+}
+
+std::string Logger::band_mode_name() const {
+    const std::string& b = s_.band_file_name;
+    return b.size() >= 4 ? b.substr(0, b.size() - 4) : std::string();
+}
+
+Stage Logger::start_of_program() {
+    set_region(error_line::start);
+    p_.screen.set_window(1, 25);
+    p_.screen.color(v_.normal, v_.background, 0);
+    p_.screen.clear_window_and_key_line();
+    // The colour roles are the variant's; the initial values are a fresh state.
+    s_ = LoggerState{};
+    return title_block();
+}
+
+void Logger::draw_title_block() {
+    TextScreen& s = p_.screen;
+    s.set_window(1, 25);
+    colors(v_.normal, v_.background);
+    s.clear_window_and_key_line();
+    alert_bar(v_.bright);
+    put(1, 1, std::string(80, ' '));
+    put(1, 5, v_.title);
+    colors(v_.accent, v_.background);
+    put(3, 37, " by ");
+    put(4, 30, " Brannoch QQ9ZZ ");
+}
+
+Stage Logger::title_block() {
+    set_region(error_line::start);
+    draw_title_block();
+    p_.screen.set_window(6, 24);
+    set_region(error_line::main);
+    // A missing state file is the first run: the error trap opens the club name screen.
+    s_.start_time = read_state_number(p_.dir, start_time_file);
+    s_.band_file_name = read_state_item(p_.dir, pres_band_file);
+    s_.club_name = read_state_item(p_.dir, club_name_file);
+    s_.startup_flag = 1;
+    return startup_questions();
+}
+
+// Shows the running clock at row 11, column 5 until a key arrives; the key upper-cased.
+static Key clock_wait(Logger& l) {
+    for (;;) {
+        l.fg(l.variant().bright);
+        l.put(11, 5, l.platform().clock.time_text());
+        Key k = l.console().poll();
+        if (k.none()) continue;
+        if (k.code >= 'a' && k.code <= 'z') k.code -= 32;
+        return k;
+    }
+}
+
+Stage Logger::startup_questions() {
+    con_.arm(1, [this] { show_clock_help(); });
+    p_.screen.set_window(9, 24);
+    colors(v_.frame, v_.background);
+    draw_entry_frame(p_.screen);
+    fg(v_.bright);
+    put(10, 5, "  Zulu");
+    fg(14);
+    put(10, 26, "Do you have a PRINTER connected?  Y/");
+    fg(v_.bright);
+    p_.screen.print("N=<ENTER>");
+    Key k = clock_wait(*this);
+    if (k.code == 'Y') {
+        s_.printer_on = 1;
+        printer_test();
+    } else {
+        s_.printer_on = 0;
+    }
+    fg(14);
+    put(10, 26, "Is the clocks time correct??   N/");
+    fg(v_.bright);
+    p_.screen.print("Y=<ENTER>       ");
+    k = clock_wait(*this);
+    if (k.code == 'N') return clock_set();
+    return Stage::load_band_file;
+}
+
+Stage Logger::load_band_file() {
+    s_.startup_flag = 0;
+    BandFile f(p_.dir, s_.band_file_name);
+    int n = f.record_count();
+    p_.screen.set_window(6, 24);
+    put(7, 20, "         > >  S T A N D B Y  < <           ");
+    if (static_cast<int>(s_.call_table.size()) < n + 2) s_.call_table.resize(n + 2);
+    std::string name = band_mode_name();
+    ContactRecord last;
+    for (int p = 1; p <= n; ++p) {
+        ContactRecord r = f.read_record(p);
+        s_.call_table[p] = r.call;
+        put(8, 25, "Loading" + plain_number(p) + r.call + " for " + name);
+        last = r;
+    }
+    f.close();
+    if (n > 0) {
+        s_.last_call = last.call;
+        s_.last_class = last.section;
+        s_.last_time = last.time;
+    }
+    s_.records = n;
+    put(8, 25, std::string(50, ' '));
+    play_sweep_up();
+    return Stage::show_band_heading;
+}
+
+Stage Logger::show_band_heading() {
+    TextScreen& s = p_.screen;
+    s.set_window(6, 24);
+    put(7, 1, std::string(78, ' '));
+    if (v_.mono) colors(15, v_.background);
+    put(6, 1, std::string(80, ' '));
+    heading_on_background();
+    int len = static_cast<int>(s_.club_name.size());
+    put(6, static_cast<int>(round_half_even(40 - len / 2.0)), s_.club_name);
+    fg(v_.accent);
+    put(7, 29, " is now logging ");
+    fg(v_.bright);
+    s.print(band_mode_name());
+    s.print(" ");
+    colors(v_.normal, v_.background);
+    if (s_.printer_on) print_page_header();
+    // The count as last loaded, kept up to date by recording and killing, so coming back here
+    // without a load never moves the next contact over one already recorded.
+    s_.contact_number = s_.records + 1;
+    double now = p_.clock.timer();
+    s_.rate.last_contact_base = now;
+    s_.rate.minute_mark_time = now;
+    return Stage::redraw_main_screen;
+}
+
+Stage Logger::redraw_main_screen() {
+    con_.arm(1, [this] {
+        show_call_sign_help();
+        continue_at(Stage::redraw_main_screen);
+    });
+    TextScreen& s = p_.screen;
+    s.set_window(8, 24);
+    s.clear_window();
+    colors(v_.frame, v_.background);
+    draw_entry_frame(s);
+    alert_bar(v_.bright);
+    put(10, 4, " Contact ");
+    put(10, 20, "  Zulu ");
+    put(10, 39, " Call Sign ");
+    put(10, 59, " Class/Sect ");
+    colors(v_.normal, v_.background);
+    return Stage::restart_call_prompt;
+}
+
+}  // namespace vt

@@ -1,0 +1,225 @@
+#pragma once
+// The logging program: one flow of stages over one program state. Each stage returns the stage
+// it continues at; a function-key handler or the error trap that continues elsewhere throws
+// ContinueAt, so the call stack never grows from one contact to the next.
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/failure.h"
+#include "logfiles/log_files.h"
+#include "logger/variant.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+
+namespace vt {
+
+enum class Stage {
+    start_of_program,
+    load_band_file,
+    show_band_heading,
+    redraw_main_screen,
+    restart_call_prompt,
+    call_prompt,
+    club_name_screen,
+    clock_set,
+    title_block,
+    end_program,
+};
+
+struct ContinueAt {
+    Stage stage;
+};
+
+// The regions a failure is reported from; the error trap tells them apart.
+namespace error_line {
+inline constexpr int start = 0;
+inline constexpr int main = 222;
+inline constexpr int printer_test = 2323;
+inline constexpr int after_clock = 101;
+}  // namespace error_line
+
+// The field editor's request and result.
+struct Field {
+    int row = 11, col = 40, max = 8;
+    std::string chars;
+    int clock_col = 20;
+    bool dash_before_letter = false, dash_after_letter = false;
+    std::string text;
+    int pos = 0;
+};
+
+namespace charset {
+inline const std::string call_first = "ABCDEFGHIJKLMNOP?*";
+inline const std::string call_second = "QRSTUVWXYZ1234567890";
+inline const std::string letters_digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890";
+inline const std::string club = "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz1234567890-/',:.";
+inline const std::string digits = "1234567890";
+}  // namespace charset
+
+struct RateState {
+    double last_contact_base = 0;
+    double minutes_since_last = 0;
+    double seconds_since_last = 0;
+    std::array<double, 501> interval_table{};  // slots 1-500
+    int interval_count = 1;
+    double interval_sum = 0;
+    int minute_marks = 0;
+    double minute_mark_time = 0;
+    double average_interval = 0;
+    double projected_total = 0;
+};
+
+struct LoggerState {
+    int contact_number = 1;
+    int sound_on = 1;
+    int printer_on = 0;
+    int rate_display_on = 1;
+    std::string band_file_name;
+    std::string club_name;
+    double start_time = 0;
+    std::vector<std::string> call_table = std::vector<std::string>(max_contacts + 2);
+    std::string last_call, last_class, last_time;
+    int startup_flag = 0;
+    int other_bands_total = 0;
+    std::string call_entry, class_entry;
+    int dup_index = 0;
+    int dup_edit_flag = 0;
+    int printed_lines = 0;
+    Field field;
+    RateState rate;
+    // Records in the band file as last loaded, kept in step with recording and killing.
+    int records = 0;
+    // The contact under correction, for the duplicate display to come back to.
+    int correct_p = 0;
+    ContactRecord correct_rec;
+    int error_line = error_line::start;
+};
+
+class Logger {
+public:
+    Logger(Platform& p, Variant v);
+    // Runs until the operator quits (returns) or another program is started (throws
+    // EndProgram with its path).
+    void run();
+
+    LoggerState& state() { return s_; }
+    const Variant& variant() const { return v_; }
+    Console& console() { return con_; }
+
+    // Runs one stage and gives the stage it continues at.
+    Stage run_stage(Stage st);
+
+    // ---- start-up, loading and the main screen
+    Stage start_of_program();
+    Stage title_block();
+    Stage startup_questions();
+    Stage load_band_file();
+    Stage show_band_heading();
+    Stage redraw_main_screen();
+    void draw_title_block();
+    std::string band_mode_name() const;
+
+    // ---- field editor and sounds
+    void edit_field();
+    void edit_call_field();
+    void play_sweep_up();
+    void play_sweep_down();
+    void play_rising_alert();
+    void play_two_tone();
+    void toggle_sound();
+    void sound(int hz, double ticks);  // ticks already multiplied by the sound switch
+    void key_click();
+    void refusal_buzz();
+    void limit_signal();
+
+    // ---- call-sign prompt and command words
+    Stage restart_call_prompt();
+    Stage call_prompt();
+    void arm_main_keys();
+    void draw_key_line();
+    Stage quit_question();
+    Stage wipe_command();
+    void write_start_time();
+    Stage doc_command();
+    Stage start_program(const std::string& name);
+
+    // ---- duplicate check, class/section and recording
+    Stage duplicate_check();
+    Stage duplicate_display();
+    Stage class_section_entry();
+    Stage record_contact();
+    void draw_last_contact_line();
+
+    // ---- rate display
+    void refresh_rate_display();
+    void draw_projection();
+    void restart_last_contact_timer();
+    void note_contact_for_rate();
+    void forget_contact_for_rate();
+
+    // ---- club name and band
+    Stage club_name_screen();
+    Stage band_mode_prompt();
+    void show_band_choices();
+    void draw_other_bands();
+    void write_listing();
+
+    // ---- clock set
+    Stage clock_set();
+    bool edit_time_field();  // false when left with ESC
+    Stage after_clock_set() const;
+
+    // ---- printer
+    void print_page_header();
+    void print_work_sheet_line();
+    void printer_test();
+    void band_printer_check();
+    void printer_toggle();
+    // Sends one item to the printer, applying the error trap's printer rules where it fails.
+    void printer_item(const std::function<void()>& item);
+
+    // ---- error trap
+    Stage error_trap(const Failure& f);
+    void error_report(int code);
+    void save_screen();
+
+    // ---- help screens
+    void show_call_sign_help();
+    void show_class_help();
+    void show_band_help();
+    void show_clock_help();
+    void show_edit_help();
+    void show_log_help();
+    void show_detailed_help();
+    void show_error_help();
+
+    // ---- log review, search, correction, kill
+    Stage search_log();
+    Stage correct_contact(int p, const ContactRecord& rec);
+    Stage review_log(bool ask_start);
+    Stage kill_last_contact();
+
+    // ---- screen helpers
+    TextScreen& scr() { return p_.screen; }
+    void put(int row, int col, const std::string& text);  // locate (cursor hidden) and print
+    void colors(int fg, int bg) { p_.screen.color(fg, bg); }
+    void fg(int f) { p_.screen.color(f); }
+    // Bright or normal text on the alert colour; reverse video in the monochrome build.
+    void alert_bar(int text_fg);
+    // Yellow on the background; bright white on black in the monochrome build.
+    void heading_on_background();
+    void set_region(int line) { s_.error_line = line; }
+    [[noreturn]] void continue_at(Stage st) { throw ContinueAt{st}; }
+
+    Platform& platform() { return p_; }
+
+private:
+    Platform& p_;
+    Variant v_;
+    Console con_;
+    LoggerState s_;
+};
+
+}  // namespace vt

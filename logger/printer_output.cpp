@@ -1,0 +1,97 @@
+#include "base/format.h"
+#include "logger/logger.h"
+#include "screen/frames.h"
+
+namespace vt {
+
+void Logger::print_page_header() {
+    set_region(error_line::after_clock);
+    Printer& pr = p_.printer;
+    alert_bar(v_.normal);
+    put(13, 4, "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec");
+    int len = static_cast<int>(s_.club_name.size());
+    int c = static_cast<int>(round_half_even(40 - len / 2.0));
+    printer_item([&] { pr.tab_to(c); });
+    printer_item([&] { pr.print(s_.club_name); });
+    printer_item([&] { pr.line_end(); });
+    printer_item([&] { pr.tab_to(30); });
+    printer_item([&] { pr.print("log work sheet for " + band_mode_name()); });
+    printer_item([&] { pr.line_end(); });
+    colors(v_.normal, v_.background);
+    put(13, 4, std::string(75, ' '));
+    printer_item([&] { pr.line_end(); });
+    const std::pair<int, const char*> heads[] = {
+        {10, "Contact"}, {20, "Call Sign"}, {35, "Class"}, {50, "Time GMT"}, {65, "Average Speed"}};
+    for (auto& [col, text] : heads) {
+        printer_item([&] { pr.tab_to(col); });
+        printer_item([&] { pr.print(text); });
+    }
+    printer_item([&] { pr.line_end(); });
+    printer_item([&] { pr.line_end(); });
+    printer_item([&] { pr.line_end(); });
+    s_.printed_lines = 0;
+}
+
+void Logger::print_work_sheet_line() {
+    Printer& pr = p_.printer;
+    alert_bar(v_.normal);
+    put(13, 4, "Printing.  If message stays check printer or it will be taken off-line");
+    p_.screen.line_end();
+    const std::string number = using_plain(s_.contact_number, 4);
+    const std::string avg = using_commas(s_.rate.average_interval, 5);
+    printer_item([&] { pr.tab_to(11); });
+    printer_item([&] { pr.print(number); });
+    printer_item([&] { pr.tab_to(21); });
+    printer_item([&] { pr.print(s_.call_entry); });
+    printer_item([&] { pr.tab_to(35); });
+    printer_item([&] { pr.print(s_.class_entry); });
+    printer_item([&] { pr.tab_to(50); });
+    printer_item([&] { pr.print(p_.clock.time_text()); });
+    printer_item([&] { pr.tab_to(70); });
+    printer_item([&] { pr.print(avg); });
+    printer_item([&] { pr.line_end(); });
+    colors(v_.normal, v_.background);
+    put(13, 4, std::string(70, ' '));
+}
+
+void Logger::printer_test() {
+    s_.printer_on = 1;
+    put(11, 4, "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec");
+    set_region(error_line::printer_test);
+    printer_item([this] { p_.printer.line_end(); });
+    if (v_.mono) {
+        put(11, 4, std::string(74, ' '));
+        play_sweep_down();
+    } else {
+        play_sweep_down();
+        put(11, 4, std::string(74, ' '));
+    }
+}
+
+void Logger::band_printer_check() {
+    TextScreen& s = p_.screen;
+    s.clear_window();
+    colors(v_.frame, v_.background);
+    draw_entry_frame(s);
+    colors(v_.mono ? 15 : v_.alert, v_.background);
+    put(10, 15, "The PRINTER is either not connected or is not selected.");
+    s.line_end();
+    put(11, 10, "If this is not corrected within 30 seconds printer will be disabled");
+    s.line_end();
+    printer_item([this] { p_.printer.line_end(); });
+    colors(v_.normal, v_.background);
+}
+
+void Logger::printer_toggle() {
+    if (s_.printer_on) {
+        s_.printer_on = 0;
+        printer_item([this] { p_.printer.flush(); });
+        play_sweep_down();
+    } else {
+        s_.printer_on = 1;
+        print_page_header();
+        play_sweep_up();
+    }
+}
+
+}  // namespace vt

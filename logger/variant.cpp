@@ -1,0 +1,33 @@
+#include "logger/variant.h"
+
+namespace vt {
+
+Variant color_variant() {
+    Variant v;
+    v.mono = false;
+    v.title = " > > > >   T.O.R.V.E.    F I E L D    D A Y    P R O G R A M   < < < <";
+    v.click = {3000, 0.2};
+    v.buzz = {400, 5};
+    v.limit_is_beep = true;
+    v.sort_program = "sort-vt";
+    v.screen_segment = 0xB800;
+    v.program_name = "VT-COLOR";
+    return v;
+}
+
+Variant mono_variant() {
+    Variant v;
+    v.mono = true;
+    v.frame = v.accent = v.note = v.alert = 15;
+    v.title = " > > > >   T.O.R.V.E.     F I E L D     D A Y     P R O G R A M   < < < < ";
+    v.click = {5000, 0.2};
+    v.buzz = {100, 2};
+    v.limit_is_beep = false;
+    v.limit_tone = {100, 4};
+    v.sort_program = "Sort-Vt";
+    v.screen_segment = 0xB000;
+    v.program_name = "VT-MONO";
+    return v;
+}
+
+}  // namespace vt

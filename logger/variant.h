@@ -1,0 +1,28 @@
+#pragma once
+// Everything that differs between the colour build and the monochrome build, as data.
+#include <string>
+
+namespace vt {
+
+struct Tone {
+    int hz;
+    double ticks;  // multiplied by the sound switch
+};
+
+struct Variant {
+    bool mono = false;
+    // Colour roles, filled once at start.
+    int background = 0, normal = 7, bright = 15, frame = 13, accent = 11, note = 10, alert = 12;
+    std::string title;
+    Tone click, buzz;
+    bool limit_is_beep = true;  // else `limit_tone`, silenced with the sound
+    Tone limit_tone{100, 4};
+    std::string sort_program;
+    int screen_segment = 0xB800;
+    std::string program_name;
+};
+
+Variant color_variant();
+Variant mono_variant();
+
+}  // namespace vt
