@@ -150,7 +150,7 @@ Stage Logger::band_mode_prompt() {
         colors(v_.normal, v_.background);
         s.clear_window();
         s.set_window(8, 24);
-        write_state_text(p_.dir, "PresBand.dat", s_.band_file_name);
+        write_state_text(p_.dir, pres_band_file, s_.band_file_name);
         write_listing();
         // A new band starts a new page for the spooler.
         printer_item([this] { p_.printer.flush(); });

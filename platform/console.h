@@ -30,6 +30,7 @@ public:
     // A tone that lasts its duration whether or not it is heard.
     void tone(int hz, double ticks);
     void beep();
+    bool keys_pending() const { return !pending_.empty(); }
 
 private:
     bool serve(const Key& k);

@@ -29,8 +29,19 @@ void FakeClock::advance(double seconds) {
 
 Key FakeKeyboard::poll(int max_wait_ms) {
     ++polls;
-    if (script_.empty()) throw ScriptDone{};
     double wait = max_wait_ms / 1000.0;
+    if (script_.empty()) {
+        // A key read ahead may still be on its way through the program: idle a little
+        // (fake) time before the run ends.
+        if (keys_waiting && (keys_waiting() || idle_ < grace_seconds)) {
+            double step = std::max(wait, 1e-3);
+            clock_.advance(step);
+            idle_ += keys_waiting() ? 0 : step;
+            return Key{};
+        }
+        throw ScriptDone{};
+    }
+    idle_ = 0;
     double tick = seconds_per_tick;
     ScriptItem& head = script_.front();
     if (head.key.none()) {

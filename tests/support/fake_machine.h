@@ -4,6 +4,7 @@
 // the screen read back by row and column.
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,10 +56,15 @@ public:
     FakeKeyboard& pause(double seconds);
     bool empty() const { return script_.empty(); }
     int polls = 0;
+    // Whether keys read ahead (during a tone, say) are still waiting to be handled; the run
+    // ends only when nothing is left.
+    std::function<bool()> keys_waiting;
+    double grace_seconds = 1.0;
 
 private:
     FakeClock& clock_;
     std::deque<ScriptItem> script_;
+    double idle_ = 0;
 };
 
 struct ToneEvent {
