@@ -1,0 +1,347 @@
+// The real printers: a device, a file, the spooler. Every wait is a bounded poll that sleeps,
+// and no wait outlasts the printer's time-out.
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+
+#include "base/failure.h"
+#include "printer/printer.h"
+
+extern char** environ;
+
+namespace vt {
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+// The longest single sleep of a printer wait: short enough to notice a printer that comes
+// back, long enough to cost nothing.
+constexpr int poll_step_ms = 100;
+
+steady::time_point deadline_after(double seconds) {
+    return steady::now() +
+           std::chrono::duration_cast<steady::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Milliseconds to sleep now: one step, or what is left before the deadline; 0 once it passed.
+int next_wait_ms(steady::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now());
+    if (left.count() <= 0) return 0;
+    return static_cast<int>(std::min<long long>(left.count(), poll_step_ms));
+}
+
+bool past(steady::time_point deadline) {
+    return steady::now() >= deadline;
+}
+
+void sleep_ms(int ms) {
+    if (ms > 0) ::poll(nullptr, 0, ms);
+}
+
+[[noreturn]] void fail(int code, const std::string& what) {
+    throw Failure(code, what);
+}
+
+// A write that turns a reader gone away into EPIPE instead of a signal that ends the program:
+// SIGPIPE is held back in this thread for the write and a pending one taken away.
+ssize_t write_without_sigpipe(int fd, const char* data, size_t size) {
+    sigset_t pipe_set, old;
+    sigemptyset(&pipe_set);
+    sigaddset(&pipe_set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_set, &old);
+    ssize_t n = ::write(fd, data, size);
+    int err = errno;
+    if (n < 0 && err == EPIPE) {
+        timespec zero{0, 0};
+        while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+    return n;
+}
+
+}  // namespace
+
+size_t PartialItem::resume_at(std::string_view item) {
+    size_t at = (!item_.empty() && item == item_) ? done_ : 0;
+    item_.clear();
+    done_ = 0;
+    return at;
+}
+
+void PartialItem::failed(std::string_view item, size_t done) {
+    item_ = item;
+    done_ = done;
+}
+
+// ---- device ----
+
+DevicePrinter::DevicePrinter(std::string path, double timeout_seconds)
+    : path_(std::move(path)), timeout_(timeout_seconds) {}
+
+DevicePrinter::~DevicePrinter() {
+    close_device();
+}
+
+void DevicePrinter::close_device() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+// False while the device is not there to take output (a pipe nobody reads yet, a printer
+// unplugged or held by another program): the caller tries again until the time-out.
+bool DevicePrinter::open_device() {
+    // O_APPEND: a device path that turns out to be an ordinary file is added to, not overwritten.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    if (fd_ >= 0) return true;
+    switch (errno) {
+        case ENXIO:
+        case ENOENT:
+        case ENODEV:
+        case EBUSY:
+        case EAGAIN:
+        case EINTR:
+            return false;
+        default:
+            // Refused for good (no permission, not a device): waiting cannot help, so the printer
+            // is not answering at once, as with no printer at all.
+            fail(failure::device_timeout, "cannot open the printer " + path_);
+    }
+}
+
+// The parallel driver's status lines, where the driver has them; a pipe or file has none.
+void DevicePrinter::check_status() const {
+    int status = 0;
+    if (::ioctl(fd_, LPGETSTATUS, &status) != 0) return;
+    if (status & LP_PERRORP) return;  // the error line is active low: no fault reported
+    if (status & LP_POUTPA) fail(failure::out_of_paper, "printer out of paper");
+    fail(failure::device_fault, (status & LP_PSELECD) ? "printer error" : "printer off-line");
+}
+
+void DevicePrinter::send(std::string_view bytes) {
+    size_t done = partial_.resume_at(bytes);
+    try {
+        // The time-out counts from the last byte the printer took.
+        auto deadline = deadline_after(timeout_);
+        while (done < bytes.size()) {
+            if (fd_ < 0 && !open_device()) {
+                if (past(deadline)) fail(failure::device_timeout, "printer not answering");
+                sleep_ms(next_wait_ms(deadline));
+                continue;
+            }
+            ssize_t n = write_without_sigpipe(fd_, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                deadline = deadline_after(timeout_);
+                continue;
+            }
+            int err = n < 0 ? errno : EAGAIN;
+            if (err == EINTR) continue;
+            if (err == EAGAIN) {
+                check_status();
+                if (past(deadline)) fail(failure::device_timeout, "printer time-out");
+                pollfd p{fd_, POLLOUT, 0};
+                ::poll(&p, 1, next_wait_ms(deadline));
+                // A pipe whose reader left reports an error here; the next write sees EPIPE.
+                continue;
+            }
+            if (err == EPIPE) {
+                // The reader went away: wait for one to come back, as for a printer switched off.
+                close_device();
+                continue;
+            }
+            if (err == ENOSPC) fail(failure::out_of_paper, "printer out of paper");
+            if (err == EIO) check_status();
+            fail(failure::device_fault, "printer fault");
+        }
+    } catch (const Failure&) {
+        partial_.failed(bytes, done);
+        throw;
+    }
+}
+
+// ---- file ----
+
+FilePrinter::FilePrinter(std::string path) : path_(std::move(path)) {}
+
+FilePrinter::~FilePrinter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+static int file_failure(int err) {
+    return (err == ENOSPC || err == EDQUOT) ? failure::out_of_paper : failure::device_fault;
+}
+
+void FilePrinter::send(std::string_view bytes) {
+    size_t done = partial_.resume_at(bytes);
+    try {
+        if (fd_ < 0) {
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            if (fd_ < 0) fail(file_failure(errno), "cannot open the work sheet file " + path_);
+        }
+        while (done < bytes.size()) {
+            ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) fail(file_failure(n < 0 ? errno : EIO), "cannot write " + path_);
+            done += static_cast<size_t>(n);
+        }
+    } catch (const Failure&) {
+        partial_.failed(bytes, done);
+        throw;
+    }
+}
+
+void FilePrinter::flush() {
+    if (fd_ >= 0 && ::fdatasync(fd_) != 0 && errno != EINVAL)
+        fail(file_failure(errno), "cannot write " + path_);
+}
+
+// ---- spooler ----
+
+std::vector<std::string> split_command_words(std::string_view command) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : command) {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+SpoolPrinter::SpoolPrinter(std::vector<std::string> command, double timeout_seconds)
+    : command_(std::move(command)), timeout_(timeout_seconds) {}
+
+void SpoolPrinter::send(std::string_view bytes) {
+    // A page ends with its form feed; items carry at most one, so a failed hand-over takes the
+    // item back out and sending it again retries the same page.
+    size_t from = 0;
+    while (from < bytes.size()) {
+        size_t ff = bytes.find('\f', from);
+        size_t end = ff == std::string_view::npos ? bytes.size() : ff + 1;
+        size_t before = page_.size();
+        page_.append(bytes.substr(from, end - from));
+        if (ff != std::string_view::npos) {
+            try {
+                submit(page_);
+            } catch (const Failure&) {
+                page_.resize(before);
+                throw;
+            }
+            page_.clear();
+        }
+        from = end;
+    }
+}
+
+void SpoolPrinter::flush() {
+    if (page_.empty()) return;
+    submit(page_);
+    page_.clear();
+}
+
+namespace {
+
+// Ends a print command that overstayed the time-out and collects it.
+void stop_child(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+void SpoolPrinter::submit(const std::string& page) const {
+    if (command_.empty()) fail(failure::device_fault, "no print command");
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) fail(failure::device_fault, "cannot start printing");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
+    // The command's own words ("request id is ...") would smear the screen.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    for (auto& w : command_) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(pipe_fds[0]);
+    if (rc != 0) {
+        ::close(pipe_fds[1]);
+        fail(failure::device_fault, "cannot start the print command " + command_[0]);
+    }
+
+    // Hand the page over without blocking: a command that stops reading must not hang us.
+    int out = pipe_fds[1];
+    ::fcntl(out, F_SETFL, ::fcntl(out, F_GETFL) | O_NONBLOCK);
+    auto deadline = deadline_after(timeout_);
+    size_t done = 0;
+    bool taken = true;
+    while (done < page.size()) {
+        ssize_t n = write_without_sigpipe(out, page.data() + done, page.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            deadline = deadline_after(timeout_);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            taken = false;  // the command ended without reading the page
+            break;
+        }
+        if (past(deadline)) {
+            ::close(out);
+            stop_child(pid);
+            fail(failure::device_timeout, "the print command does not take the page");
+        }
+        pollfd p{out, POLLOUT, 0};
+        ::poll(&p, 1, next_wait_ms(deadline));
+    }
+    ::close(out);
+
+    int status = 0;
+    for (;;) {
+        pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid) break;
+        if (got < 0 && errno != EINTR) fail(failure::device_fault, "print command lost");
+        if (past(deadline)) {
+            stop_child(pid);
+            fail(failure::device_timeout, "the print command does not finish");
+        }
+        sleep_ms(std::min(next_wait_ms(deadline), 20));
+    }
+    if (!taken || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail(failure::device_fault, "the print command failed");
+}
+
+}  // namespace vt

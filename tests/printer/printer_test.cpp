@@ -1,0 +1,227 @@
+// The real printer backends against real files, pipes and a recording print command.
+#include "printer/printer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "base/failure.h"
+#include "gtest/gtest.h"
+#include "tests/support/fake_machine.h"
+
+namespace vt {
+namespace {
+
+using test::TempDir;
+
+int failure_code(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Failure& e) {
+        return e.code;
+    }
+    return 0;
+}
+
+// Reads a named pipe until every writer has gone, as a printer that takes everything.
+class PipeReader {
+  public:
+    explicit PipeReader(std::string path)
+        : thread_([this, path] {
+              int fd = ::open(path.c_str(), O_RDONLY);
+              if (fd < 0) return;
+              char buf[512];
+              ssize_t n;
+              while ((n = ::read(fd, buf, sizeof buf)) > 0) got_.append(buf, n);
+              ::close(fd);
+          }) {}
+    // Waits for the writer to close, then gives what arrived.
+    std::string finish() {
+        thread_.join();
+        return got_;
+    }
+
+  private:
+    std::string got_;
+    std::thread thread_;
+};
+
+std::string make_fifo(const TempDir& tmp) {
+    std::string path = tmp.file("lp");
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return path;
+}
+
+TEST(DevicePrinter, PipeThatNobodyReadsIsATimeOut) {
+    TempDir tmp;
+    DevicePrinter p(make_fifo(tmp), 0.2);
+    EXPECT_EQ(failure_code([&] { p.print("QQ1AB"); }), failure::device_timeout);
+    EXPECT_EQ(p.column(), 1);  // nothing counted as printed
+}
+
+TEST(DevicePrinter, LinesArriveAtAPipeThatIsRead) {
+    TempDir tmp;
+    std::string path = make_fifo(tmp);
+    PipeReader reader(path);
+    {
+        DevicePrinter p(path, 20);
+        p.tab_to(5);
+        p.print("QQ1AB");
+        p.line_end();
+        p.form_feed();
+    }
+    EXPECT_EQ(reader.finish(), "    QQ1AB\r\n\f");
+}
+
+TEST(DevicePrinter, ItemCutShortByATimeOutIsFinishedWhenSentAgain) {
+    TempDir tmp;
+    std::string path = make_fifo(tmp);
+    // A reader that holds the pipe open but reads only when told, with the smallest buffer.
+    int rd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(rd, 0);
+    int capacity = ::fcntl(rd, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
+    std::string item(capacity + 1000, 'x');
+    item.back() = 'y';
+
+    DevicePrinter p(path, 0.2);
+    EXPECT_EQ(failure_code([&] { p.print(item); }), failure::device_timeout);
+    std::string got(capacity * 2, '\0');
+    ssize_t first = ::read(rd, got.data(), got.size());
+    ASSERT_EQ(first, capacity);
+    p.print(item);
+    ssize_t rest = ::read(rd, got.data() + first, got.size() - first);
+    ASSERT_GT(rest, 0);
+    got.resize(first + rest);
+    ::close(rd);
+    EXPECT_EQ(got, item);  // the part that went out is not printed twice
+}
+
+TEST(DevicePrinter, DeviceWithoutSpaceIsOutOfPaper) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    DevicePrinter p("/dev/full", 0.2);
+    EXPECT_EQ(failure_code([&] { p.line_end(); }), failure::out_of_paper);
+}
+
+TEST(FilePrinter, WorkSheetIsAppendedWithFormFeeds) {
+    TempDir tmp;
+    tmp.write("sheet.txt", "earlier\r\n");
+    {
+        FilePrinter p(tmp.file("sheet.txt"));
+        p.tab_to(11);
+        p.print("   1");
+        p.line_end();
+        p.form_feed();
+        p.flush();
+    }
+    EXPECT_EQ(tmp.read("sheet.txt"), "earlier\r\n             1\r\n\f");
+}
+
+TEST(FilePrinter, FolderThatCannotTakeTheFileIsAFault) {
+    TempDir tmp;
+    FilePrinter p(tmp.file("missing/sheet.txt"));
+    EXPECT_EQ(failure_code([&] { p.print("x"); }), failure::device_fault);
+}
+
+// A print command that keeps each job it is given as job1, job2, ... and fails while the file
+// "broken" exists.
+class SpoolFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        script_ = tmp_.file("record-job");
+        std::ofstream(script_) << "#!/bin/sh\n"
+                                  "[ -e \"$1/broken\" ] && exit 3\n"
+                                  "n=$(ls \"$1\" | grep -c '^job')\n"
+                                  "cat > \"$1/job$((n + 1))\"\n";
+        ::chmod(script_.c_str(), 0755);
+    }
+    SpoolPrinter printer(double timeout = 10) {
+        return SpoolPrinter({script_, tmp_.path()}, timeout);
+    }
+    int jobs() const {
+        int n = 0;
+        for (auto& e : std::filesystem::directory_iterator(tmp_.path()))
+            if (e.path().filename().string().rfind("job", 0) == 0) ++n;
+        return n;
+    }
+    TempDir tmp_;
+    std::string script_;
+};
+
+TEST_F(SpoolFixture, EachPageIsOneJobAndTheLastGoesAtFlush) {
+    SpoolPrinter p = printer();
+    p.print("page one");
+    p.line_end();
+    EXPECT_EQ(jobs(), 0);  // a line alone is no job
+    p.form_feed();
+    p.line_end();
+    p.print("page two");
+    p.form_feed();
+    p.print("last");
+    EXPECT_EQ(jobs(), 2);
+    p.flush();
+    p.flush();  // nothing held: no empty job
+    ASSERT_EQ(jobs(), 3);
+    EXPECT_EQ(tmp_.read("job1"), "page one\r\n\f");
+    EXPECT_EQ(tmp_.read("job2"), "\r\npage two\f");
+    EXPECT_EQ(tmp_.read("job3"), "last");
+}
+
+TEST_F(SpoolFixture, FailingCommandIsAFaultAndThePageIsKeptForTheRetry) {
+    SpoolPrinter p = printer();
+    p.print("page one");
+    tmp_.write("broken", "");
+    EXPECT_EQ(failure_code([&] { p.form_feed(); }), failure::device_fault);
+    EXPECT_EQ(p.held_page(), "page one");
+    std::filesystem::remove(tmp_.file("broken"));
+    p.form_feed();
+    ASSERT_EQ(jobs(), 1);
+    EXPECT_EQ(tmp_.read("job1"), "page one\f");
+}
+
+TEST_F(SpoolFixture, CommandThatCannotStartDropsThePageOrNeverEnds) {
+    SpoolPrinter missing({tmp_.file("no-such-command")});
+    missing.print("x");
+    EXPECT_EQ(failure_code([&] { missing.flush(); }), failure::device_fault);
+
+    // Ends without reading a page larger than the pipe holds: a fault, and no signal ends us.
+    SpoolPrinter drops({"true"});
+    drops.print(std::string(200000, 'x'));
+    EXPECT_EQ(failure_code([&] { drops.flush(); }), failure::device_fault);
+
+    SpoolPrinter hangs({"sleep", "30"}, 0.2);
+    hangs.print("x");
+    EXPECT_EQ(failure_code([&] { hangs.flush(); }), failure::device_timeout);
+}
+
+TEST(PrinterSettings, EachFormNamesItsPrinter) {
+    TempDir tmp;
+    std::string sheet = tmp.file("sheet.txt");
+    auto file = make_printer("file:" + sheet);
+    file->print("QQ1AB");
+    file->flush();
+    EXPECT_EQ(tmp.read("sheet.txt"), "QQ1AB");
+
+    EXPECT_NE(dynamic_cast<DevicePrinter*>(make_printer("device:/dev/usb/lp0").get()), nullptr);
+    EXPECT_NE(dynamic_cast<SpoolPrinter*>(make_printer("spool:lp -d office").get()), nullptr);
+    for (const char* none : {"none", "spool:", "device:", "file:", "lp0", "printer:x"}) {
+        auto p = make_printer(none);
+        EXPECT_EQ(failure_code([&] { p->print("x"); }), failure::device_timeout) << none;
+    }
+}
+
+TEST(PrinterSettings, CommandWordsAreSplitAsGiven) {
+    using W = std::vector<std::string>;
+    EXPECT_EQ(split_command_words("lp -d office"), (W{"lp", "-d", "office"}));
+    EXPECT_EQ(split_command_words("  lpr\t-P  hall "), (W{"lpr", "-P", "hall"}));
+    EXPECT_EQ(split_command_words("lp 'a b'"), (W{"lp", "'a", "b'"}));  // no shell quoting
+    EXPECT_EQ(split_command_words("   "), W{});
+}
+
+}  // namespace
+}  // namespace vt
