@@ -9,7 +9,7 @@
 namespace vt {
 
 class Printer {
-  public:
+public:
     virtual ~Printer() = default;
     void print(std::string_view text);
     // Blanks up to column `col`; a column already passed is reached on the next line.
@@ -24,16 +24,16 @@ class Printer {
     // handed on, so the new start is not joined to the abandoned one.
     virtual void discard() {}
 
-  protected:
+protected:
     virtual void send(std::string_view bytes) = 0;
 
-  private:
+private:
     int column_ = 1;
 };
 
 // No printer configured: every output is a time-out at once.
 class NoPrinter : public Printer {
-  protected:
+protected:
     void send(std::string_view) override;
 };
 
@@ -50,12 +50,12 @@ inline constexpr double printer_timeout_seconds = 30.0;
 // Remembers how much of a failed item did reach the printer, so that sending the same item
 // again finishes it instead of printing its first part twice.
 class PartialItem {
-  public:
+public:
     // Bytes of `item` already out when it is the item that failed last.
     size_t resume_at(std::string_view item);
     void failed(std::string_view item, size_t done);
 
-  private:
+private:
     std::string item_;
     size_t done_ = 0;
 };
@@ -66,17 +66,17 @@ class PartialItem {
 // and an I/O error 25. A device that is missing or not yet read keeps being tried until the
 // time-out.
 class DevicePrinter : public Printer {
-  public:
+public:
     explicit DevicePrinter(std::string path, double timeout_seconds = printer_timeout_seconds);
     ~DevicePrinter() override;
     DevicePrinter(const DevicePrinter&) = delete;
     DevicePrinter& operator=(const DevicePrinter&) = delete;
     void discard() override { partial_ = {}; }
 
-  protected:
+protected:
     void send(std::string_view bytes) override;
 
-  private:
+private:
     bool open_device();
     void close_device();
     void check_status() const;
@@ -89,7 +89,7 @@ class DevicePrinter : public Printer {
 // The work sheet appended to a text file, form feeds kept: a work sheet without paper. A full
 // disk is out of paper (27), any other write failure a fault (25).
 class FilePrinter : public Printer {
-  public:
+public:
     explicit FilePrinter(std::string path);
     ~FilePrinter() override;
     FilePrinter(const FilePrinter&) = delete;
@@ -98,10 +98,10 @@ class FilePrinter : public Printer {
     void flush() override;
     void discard() override { partial_ = {}; }
 
-  protected:
+protected:
     void send(std::string_view bytes) override;
 
-  private:
+private:
     std::string path_;
     int fd_ = -1;
     PartialItem partial_;
@@ -112,17 +112,17 @@ class FilePrinter : public Printer {
 // The command runs without a shell. A command that cannot be started or does not succeed is a
 // fault (25); one that neither takes the page nor ends within the time-out is a time-out (24).
 class SpoolPrinter : public Printer {
-  public:
+public:
     explicit SpoolPrinter(std::vector<std::string> command,
                           double timeout_seconds = printer_timeout_seconds);
     void flush() override;
     void discard() override { page_.clear(); }
     const std::string& held_page() const { return page_; }
 
-  protected:
+protected:
     void send(std::string_view bytes) override;
 
-  private:
+private:
     void submit(const std::string& page) const;
     std::vector<std::string> command_;
     double timeout_;

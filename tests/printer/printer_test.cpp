@@ -30,7 +30,7 @@ int failure_code(const std::function<void()>& f) {
 
 // Reads a named pipe until every writer has gone, as a printer that takes everything.
 class PipeReader {
-  public:
+public:
     explicit PipeReader(std::string path)
         : thread_([this, path] {
               int fd = ::open(path.c_str(), O_RDONLY);
@@ -46,7 +46,7 @@ class PipeReader {
         return got_;
     }
 
-  private:
+private:
     std::string got_;
     std::thread thread_;
 };
@@ -131,7 +131,7 @@ TEST(FilePrinter, FolderThatCannotTakeTheFileIsAFault) {
 // A print command that keeps each job it is given as job1, job2, ... and fails while the file
 // "broken" exists.
 class SpoolFixture : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         script_ = tmp_.file("record-job");
         std::ofstream(script_) << "#!/bin/sh\n"
