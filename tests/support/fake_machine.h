@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,6 +73,9 @@ struct ToneEvent {
     double ticks;
     bool operator==(const ToneEvent&) const = default;
 };
+inline std::ostream& operator<<(std::ostream& o, const ToneEvent& t) {
+    return o << "{" << t.hz << " Hz, " << t.ticks << " ticks}";
+}
 
 class FakeSpeaker : public Speaker {
 public:

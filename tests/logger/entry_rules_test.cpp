@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "logger_fixture.h"
+
+namespace vt::test {
+namespace {
+
+// One contact typed on a resumed 40-SSB log; gives what was recorded.
+std::string log_one(const std::string& call_keys, const std::string& class_keys) {
+    LoggerRun r;
+    r.contest();
+    r.resume().type(call_keys).type(class_keys).pause(1);
+    r.run();
+    return r.band();
+}
+
+TEST(ClassSection, FormRules) {
+    struct Case {
+        const char* keys;  // after the call sign; ENTER ends each try
+        const char* recorded;
+    } cases[] = {
+        {"5aon\r", "QQ7XY   5A-ON    12:00"},
+        {"12aon\r", "QQ7XY   12A-ON   12:00"},
+        // The hyphen rubbed out and the section typed on: the hyphen is put back.
+        {"5a\bon\r", "QQ7XY   5A-ON    12:00"},
+        {"12a\bon\r", "QQ7XY   12A-ON   12:00"},
+        // Too short a section: asked again silently, then a good one.
+        {"5ao\r5aon\r", "QQ7XY   5A-ON    12:00"},
+        // No class number, a number above 99: the help, then a good one.
+        {"a5\r\r5aon\r", "QQ7XY   5A-ON    12:00"},
+        {"100a\r\r5aon\r", "QQ7XY   5A-ON    12:00"},
+        // Empty: the contact is dropped.
+        {"\r", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(log_one("qq7xy\r", c.keys), c.recorded) << c.keys;
+}
+
+TEST(FieldEditor, KeysHyphensAndLimits) {
+    struct Case {
+        const char* call_keys;
+        const char* recorded_call;
+    } cases[] = {
+        {"qq7xy\r", "QQ7XY   "},
+        {"QQ7XYZABCD\r", "QQ7XYZAD"},  // a key at a full field takes the last cell
+        {"QQ7XX\bY\r", "QQ7XY   "},
+        {"QQ/7XY\r", "QQ7XY   "},   // "/" is refused with the buzz
+        {"*\r", "*       "},         // a lone "*" is a call sign
+        {"END1\r", "END1    "},     // command words act only as whole entries
+    };
+    for (const auto& c : cases) {
+        std::string rec = log_one(c.call_keys, "5aon\r");
+        EXPECT_EQ(rec.substr(0, 8), c.recorded_call) << c.call_keys;
+    }
+}
+
+TEST(FieldEditor, ScreenAndValueAgreeAtAFullField) {
+    LoggerRun r;
+    r.contest();
+    r.resume().type("ABCDEFGHIJ").pause(1);
+    r.run();
+    EXPECT_EQ(r.m.at(11, 41, 8), "ABCDEFGJ");
+    EXPECT_EQ(r.st().field.text, "ABCDEFGJ");
+}
+
+TEST(FieldEditor, SoundsOfTheTwoBuilds) {
+    for (bool mono : {false, true}) {
+        LoggerRun r(mono);
+        r.contest();
+        // A key, a refused key, two rub-outs (the second at an empty field).
+        r.resume().pause(1).type("A/\b\b").pause(1);
+        r.run();
+        ToneEvent click = mono ? ToneEvent{5000, 0.2} : ToneEvent{3000, 0.2};
+        ToneEvent buzz = mono ? ToneEvent{100, 2} : ToneEvent{400, 5};
+        ToneEvent limit = mono ? ToneEvent{100, 4} : ToneEvent{0, 0};
+        std::vector<ToneEvent> want = {click, click, buzz, click, limit, click, limit};
+        auto& ev = r.m.speaker.events;
+        ASSERT_GE(ev.size(), want.size());
+        std::vector<ToneEvent> tail(ev.end() - static_cast<long>(want.size()), ev.end());
+        EXPECT_EQ(tail, want) << mono;
+    }
+}
+
+TEST(FieldEditor, SoundOffSilencesClicksButNotTheColourBeep) {
+    LoggerRun r;
+    r.contest();
+    r.resume().fkey(5).pause(1).type("\b").pause(1);
+    r.run();
+    EXPECT_EQ(r.st().sound_on, 0);
+    EXPECT_NE(r.m.row(25).find("Sound|OFF"), std::string::npos);
+    ASSERT_FALSE(r.m.speaker.events.empty());
+    EXPECT_EQ(r.m.speaker.events.back(), (ToneEvent{0, 0}));
+}
+
+TEST(DuplicateCheck, ExactEightCharactersOnTheCurrentBandOnly) {
+    struct Case {
+        const char* call;
+        bool duplicate;
+    } cases[] = {{"QQ7XY", true}, {"QQ7X", false}, {"QQ7XYZ", false}, {"QQ1AA", false}};
+    for (const auto& c : cases) {
+        LoggerRun r;
+        r.contest();
+        r.records("40-SSB.BND", {record("QQ7XY", "5A-ON", "10:00")});
+        r.m.write_records("20-CW.BND", {record("QQ1AA", "1A-ON", "10:00")});
+        r.listing();
+        r.resume().type(std::string(c.call) + "\r").pause(1);
+        r.run();
+        EXPECT_EQ(r.m.at(15, 27, 27) == " PRESS <ENTER> TO CONTINUE ", c.duplicate) << c.call;
+    }
+}
+
+TEST(Recording, BandFileLimitRefusesWithoutWriting) {
+    LoggerRun r;
+    r.contest();
+    std::vector<std::string> rows(max_contacts, record("QQ1AA", "1A-ON", "10:00"));
+    r.records("40-SSB.BND", rows);
+    r.resume().type("QQ2BB\r").pause(1);
+    r.run();
+    EXPECT_EQ(r.band().size(), 22u * max_contacts);
+    EXPECT_NE(r.m.row(11).find("Band file full"), std::string::npos) << r.m.dump();
+}
+
+TEST(Recording, FirstContactOfTheEventWritesTheStartTime) {
+    LoggerRun r;
+    r.m.tmp.write("ClubName.DAT", "\"C\"\r\n");
+    r.m.clock.set(13 * 3600 + 5 * 60);
+    // No start time yet: every start is a first run until the first contact.
+    r.m.keys.type("C\r").type("20cw\r").type("QQ1AA\r5aon\r").pause(1);
+    r.run();
+    EXPECT_NEAR(read_state_number(r.m.dir, "StarTime.DAT"), 13 * 3600 + 5 * 60, 3);
+    EXPECT_EQ(r.band("20-CW.BND").substr(17), "13:05");
+}
+
+TEST(CommandWords, StartagnDocAndWipe) {
+    {
+        LoggerRun r;
+        r.contest();
+        r.m.clock.set(15 * 3600);
+        r.resume().type("STARTAGN\r").pause(1);
+        r.run();
+        EXPECT_NEAR(read_state_number(r.m.dir, "StarTime.DAT"), 15 * 3600, 2);
+        EXPECT_NEAR(r.st().start_time, 15 * 3600, 2);
+    }
+    {
+        LoggerRun r;
+        r.contest();
+        r.m.tmp.write("Vantrel.DOC", "guide");
+        r.resume().type("DOC\r").pause(1);
+        r.run();
+        ASSERT_EQ(r.m.programs.shown.size(), 1u);
+        // The start-up questions are asked again.
+        EXPECT_NE(r.m.row(10).find("Do you have a PRINTER"), std::string::npos);
+    }
+    {
+        LoggerRun r;
+        r.contest();
+        r.records("40-SSB.BND", {record("QQ7XY", "5A-ON", "10:00")});
+        r.m.tmp.write("err-log.dat", "x");
+        r.resume().type("?*?*?*?*\r");
+        r.run();
+        EXPECT_TRUE(r.returned);
+        EXPECT_FALSE(r.m.tmp.exists("40-SSB.BND"));
+        EXPECT_FALSE(r.m.tmp.exists("err-log.dat"));
+        EXPECT_FALSE(r.m.tmp.exists("PresBand.DAT"));
+        EXPECT_TRUE(r.m.tmp.exists("DIR-FILE"));
+    }
+}
+
+TEST(CommandWords, SortvtStartsTheSortProgramOrOpensTheClubScreen) {
+    for (bool mono : {false, true}) {
+        LoggerRun r(mono);
+        r.contest();
+        r.m.programs.available = {"SORT-VT"};
+        r.resume().type("SORTVT\r");
+        r.run();
+        ASSERT_TRUE(r.ended_by.has_value());
+        EXPECT_EQ(r.ended_by->exec_path, "/fake/bin/SORT-VT");
+    }
+    LoggerRun r;
+    r.contest();
+    r.resume().type("DISPLAY\r").pause(1);
+    r.run();
+    EXPECT_NE(r.m.row(10).find("your Clubs Name for the log"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vt::test
