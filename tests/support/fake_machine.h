@@ -60,7 +60,7 @@ public:
     // Whether keys read ahead (during a tone, say) are still waiting to be handled; the run
     // ends only when nothing is left.
     std::function<bool()> keys_waiting;
-    double grace_seconds = 1.0;
+    double grace_seconds = 0.5;
 
 private:
     FakeClock& clock_;

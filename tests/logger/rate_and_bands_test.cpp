@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "logger/error_trap.h"
+#include "logger_fixture.h"
+
+namespace vt::test {
+namespace {
+
+// A resumed contest with `n` contacts on 40-SSB, the clock at `now`, the start at `start`.
+std::unique_ptr<LoggerRun> contest_with(int n, double now, double start, double wait) {
+    auto run = std::make_unique<LoggerRun>();
+    LoggerRun& r = *run;
+    r.contest("40-SSB.BND", "Test Club", start);
+    std::vector<std::string> rows(n, record("QQ1AA", "1A-ON", "10:00"));
+    for (int i = 0; i < n; ++i) rows[i] = record("Q" + std::to_string(i), "1A-ON", "10:00");
+    r.records("40-SSB.BND", rows);
+    r.m.clock.set(now);
+    r.resume().pause(wait);
+    return run;
+}
+
+TEST(RateDisplay, TimeSinceLastContact) {
+    struct Case {
+        double since;
+        const char* minutes;  // row 14, columns 4-9
+        const char* seconds;  // row 14, columns 10-11
+        const char* average;  // row 14, columns 67-72
+    } cases[] = {{5.5, "    0:", "05", "     5"},
+                 {60, "    1:", "00", "    60"},
+                 // A long stay in another screen: every whole minute is carried.
+                 {3725, "   62:", "05", " 3,725"}};
+    for (const auto& c : cases) {
+        LoggerRun r;
+        r.m.clock.set(12 * 3600);
+        r.logger->restart_last_contact_timer();
+        r.m.clock.advance(c.since);
+        r.logger->refresh_rate_display();
+        EXPECT_EQ(r.m.at(14, 4, 6), c.minutes) << c.since;
+        EXPECT_EQ(r.m.at(14, 10, 2), c.seconds) << c.since;
+        EXPECT_EQ(r.m.at(14, 67, 6), c.average) << c.since;
+        EXPECT_EQ(r.m.at(13, 69, 9), " Average ");
+    }
+    // Past midnight the time goes on counting.
+    LoggerRun r;
+    r.m.clock.set(86400 - 10);
+    r.logger->restart_last_contact_timer();
+    r.m.clock.advance(20);
+    r.logger->refresh_rate_display();
+    EXPECT_EQ(r.m.at(14, 10, 2), "20");
+}
+
+TEST(RateDisplay, NothingOnRows13And14WithoutAContact) {
+    auto run = contest_with(0, 12 * 3600, 11 * 3600, 3);
+        auto& r = *run;
+    r.run();
+    EXPECT_EQ(r.m.at(13, 4, 14), std::string(14, ' '));
+}
+
+TEST(Projection, FirstHourBlankThenTextAndBar) {
+    {
+        auto run = contest_with(10, 12 * 3600 + 1800, 12 * 3600, 1);
+        auto& r = *run;
+        r.run();
+        EXPECT_EQ(r.m.row(23), std::string(80, ' '));
+    }
+    {
+        // 12 contacts in 3 hours project 96 for the day: the bar is 96 / 12.66 = 8 squares.
+        auto run = contest_with(12, 15 * 3600, 12 * 3600, 0.5);
+        auto& r = *run;
+        r.run();
+        EXPECT_EQ(r.m.at(23, 15, 40), "  Your current average projects 95 total");
+        EXPECT_EQ(r.m.at(24, 1, 9), std::string(8, char(254)) + " ");
+        // Below 200: the alert colour.
+        EXPECT_EQ(r.m.screen.cell(23, 17).fg, 12);
+    }
+}
+
+TEST(Projection, ColoursFollowTheProjectionBefore) {
+    struct Case {
+        double previous;
+        int colour, mono;
+    } cases[] = {{199.9, 12, 15}, {200, 14, 14}, {600, 14, 14}, {600.1, 10, 15}};
+    for (const auto& c : cases) {
+        for (bool mono : {false, true}) {
+            LoggerRun r(mono);
+            r.st().rate.projected_total = c.previous;
+            r.st().start_time = 0;
+            r.m.clock.set(6 * 3600);
+            r.logger->draw_projection();
+            EXPECT_EQ(r.m.screen.foreground(), mono ? c.mono : c.colour) << c.previous;
+        }
+    }
+}
+
+TEST(Projection, HighProjectionsKeepTheBarOrBoth) {
+    // 1000 a day: the text is new, the bar stays; 2500: neither is redrawn.
+    for (double per_day : {1000.0, 2500.0}) {
+        LoggerRun r;
+        r.st().start_time = 0;
+        r.m.clock.set(12 * 3600);  // half a day
+        r.st().contact_number = static_cast<int>(per_day / 2) + 1;
+        r.m.screen.locate(23, 1);
+        r.m.screen.print(std::string(80, 'x'));
+        r.m.screen.locate(24, 1);
+        r.m.screen.print(std::string(80, 'x'));
+        r.logger->draw_projection();
+        EXPECT_EQ(r.m.at(24, 1, 3), "xxx");
+        EXPECT_EQ(r.m.at(23, 15, 3) == "  Y", per_day < 2000) << per_day;
+    }
+}
+
+TEST(Projection, CountsAcrossMidnight) {
+    LoggerRun r;
+    r.st().start_time = 18 * 3600;
+    r.m.clock.set(6 * 3600);  // twelve hours later, past midnight
+    r.st().contact_number = 101;
+    r.logger->draw_projection();
+    EXPECT_DOUBLE_EQ(r.st().rate.projected_total, 200);
+}
+
+TEST(RateBookkeeping, AverageOverTheWindowAndItsRestart) {
+    LoggerRun r;
+    RateState& rs = r.st().rate;
+    r.m.clock.set(1000);
+    r.logger->restart_last_contact_timer();
+    rs.minute_mark_time = 1000;
+    for (int i = 0; i < 3; ++i) {
+        r.m.clock.advance(30);
+        rs.seconds_since_last = 30;
+        r.logger->note_contact_for_rate();
+    }
+    EXPECT_EQ(rs.interval_count, 4);
+    EXPECT_DOUBLE_EQ(rs.interval_sum, 90);
+    r.logger->forget_contact_for_rate();
+    EXPECT_EQ(rs.interval_count, 3);
+    // 500 quick contacts fill the table: the window starts again rather than running over.
+    rs.interval_count = 500;
+    r.logger->note_contact_for_rate();
+    EXPECT_EQ(rs.interval_count, 1);
+    EXPECT_DOUBLE_EQ(rs.interval_sum, 0);
+}
+
+// The other-bands table with `files` other band files of 22 * (i + 1) bytes each.
+std::unique_ptr<LoggerRun> with_other_bands(int files) {
+    auto run = std::make_unique<LoggerRun>();
+    LoggerRun& r = *run;
+    r.contest("40-SSB.BND");
+    r.m.tmp.write("40-SSB.BND", record("QQ1AA", "1A-ON", "10:00"));
+    for (int i = 0; i < files; ++i)
+        r.m.tmp.write("B" + std::to_string(10 + i) + "-CW.BND", std::string(22 * (i + 1), 'x'));
+    r.listing();
+    r.resume().pause(0.5);
+    r.run();
+    return run;
+}
+
+TEST(OtherBands, TableAndGrandTotal) {
+    struct Case {
+        int files;
+        int total_row, total_col;
+        int other_total;
+    } cases[] = {{0, 17, 30, 0}, {1, 18, 30, 1}, {7, 18, 53, 28}, {12, 23, 53, 78}, {15, 23, 53, 120}};
+    for (const auto& c : cases) {
+        auto run = with_other_bands(c.files);
+        auto& r = *run;
+        EXPECT_EQ(r.st().other_bands_total, c.other_total) << c.files;
+        EXPECT_EQ(r.m.at(c.total_row, c.total_col, 14), "Grand Total   ") << c.files << "\n"
+                                                                            << r.m.dump();
+        EXPECT_EQ(r.m.at(16, 30, 23) == "Other Bands  / Contacts", c.files > 0);
+    }
+    auto run = with_other_bands(12);
+        auto& r = *run;
+    EXPECT_EQ(r.m.at(17, 32, 17), "B10-CW          1");
+    EXPECT_EQ(r.m.at(22, 55, 17), "B21-CW         12");
+}
+
+TEST(ErrorTrap, RulesByFailureAndRegion) {
+    struct Case {
+        int code, line;
+        TrapRule rule;
+    } cases[] = {
+        {53, 0, TrapRule::missing_file},           {53, 2323, TrapRule::missing_file},
+        {5, 101, TrapRule::clock_refused},         {5, 222, TrapRule::program_error},
+        {6, 222, TrapRule::overflow},              {24, 2323, TrapRule::printer_test_timeout},
+        {24, 222, TrapRule::printer_timeout},      {24, 101, TrapRule::printer_timeout},
+        {25, 222, TrapRule::printer_fault},        {27, 2323, TrapRule::printer_fault},
+        {61, 222, TrapRule::program_error},        {62, 101, TrapRule::program_error},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trap_rule(c.code, c.line), c.rule) << c.code << "@" << c.line;
+}
+
+TEST(ErrorReport, MakerrorWritesTheLogLineAndTheScreenImage) {
+    for (bool mono : {false, true}) {
+        LoggerRun r(mono);
+        r.contest();
+        r.m.clock.set(14 * 3600 + 5 * 60 + 33);
+        r.resume().type("MAKERROR\r").pause(0.5).type("x");
+        r.run();
+        ASSERT_TRUE(r.ended_by.has_value());
+        EXPECT_EQ(r.ended_by->exit_status, 1);
+        EXPECT_EQ(r.m.row(25).substr(0, 79),
+                  "          Program ERROR  5  detected.   Press F1 for more help details.        ");
+        std::string log = r.m.tmp.read("err-log.dat");
+        EXPECT_EQ(log.substr(0, 11), "Error  5 at");
+        EXPECT_EQ(log.substr(log.size() - 16), " on 06-24-1990\r\n");
+        std::string img = r.m.tmp.read("ER-SCREN.DAT");
+        ASSERT_EQ(img.size(), 4007u);
+        const unsigned char head[7] = {253, 0, static_cast<unsigned char>(mono ? 176 : 184), 0, 0,
+                                       160, 15};
+        EXPECT_EQ(img.substr(0, 7), std::string(reinterpret_cast<const char*>(head), 7));
+        // Row 25 of the image holds the crash line in the crash colours.
+        EXPECT_EQ(img[7 + 2 * 24 * 80 + 20], 'P');
+        EXPECT_EQ(static_cast<unsigned char>(img[7 + 2 * 24 * 80 + 1]), mono ? 0x70 : 0x4F);
+    }
+    LoggerRun twice;
+    twice.contest();
+    twice.m.tmp.write("err-log.dat", "Error  5 at 10:00:00 on 06-24-1990\r\n");
+    twice.resume().type("MAKERROR\r").pause(0.5).type("x");
+    twice.run();
+    std::string log = twice.m.tmp.read("err-log.dat");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+}
+
+TEST(ClockSet, DigitsColonsAndTheRefusedTime) {
+    {
+        LoggerRun r;
+        r.contest();
+        r.resume().fkey(4).pause(0.5).type("123456\r").pause(0.5);
+        r.run();
+        EXPECT_NEAR(r.m.clock.now(), 12 * 3600 + 34 * 60 + 56, 3);
+    }
+    {
+        LoggerRun r;
+        r.contest();
+        r.resume().fkey(4).pause(0.5).type("1\r").pause(0.5);
+        r.run();
+        EXPECT_NEAR(r.m.clock.now(), 3600, 3);
+    }
+    {
+        // 25:00:00 is refused: rising tones, the clock set again, the clock unchanged.
+        LoggerRun r;
+        r.contest();
+        r.resume().fkey(4).pause(0.5).type("250000\r").pause(0.5);
+        r.run();
+        EXPECT_LT(r.m.clock.now(), 12 * 3600 + 60);
+        EXPECT_EQ(r.m.at(13, 28, 25), "F1 for HELP <ESC> to quit");
+        bool rising = false;
+        for (size_t i = 0; i + 5 < r.m.speaker.events.size(); ++i)
+            rising |= r.m.speaker.events[i].hz == 1000 && r.m.speaker.events[i + 5].hz == 1500;
+        EXPECT_TRUE(rising);
+    }
+    {
+        // "N" at the start-up clock question: set, then the band is loaded.
+        LoggerRun r;
+        r.contest();
+        r.m.keys.type("\rn").pause(0.5).type("0930\r").pause(0.5);
+        r.run();
+        EXPECT_NEAR(r.m.clock.now(), 9 * 3600 + 30 * 60, 3);
+        EXPECT_EQ(r.m.at(10, 4, 9), " Contact ");
+    }
+}
+
+}  // namespace
+}  // namespace vt::test
