@@ -1,6 +1,7 @@
 #include "logger/logger.h"
 
 #include <cmath>
+#include <new>
 
 #include "base/format.h"
 #include "screen/frames.h"
@@ -18,6 +19,8 @@ void Logger::run() {
             next = c.stage;
         } catch (const Failure& f) {
             next = error_trap(f);
+        } catch (const std::bad_alloc&) {
+            next = error_trap(Failure(7, "out of memory"));
         }
     }
     p_.display.refresh(p_.screen);
