@@ -1,0 +1,206 @@
+// Runs the real logger on a pseudo-terminal and prints what an operator's laptop pays for it:
+// idle CPU share and terminal bytes at the call-sign prompt, key-to-echo latency, start-up and
+// loading times, peak memory. Figures only; nothing here passes or fails.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#ifndef VT_BINARY_DIR
+#define VT_BINARY_DIR "build"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secs(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+struct Child {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string out;  // everything read so far
+
+    // Reads what is there, waiting at most `ms`; returns the bytes read.
+    size_t pump(int ms) {
+        pollfd p{fd, POLLIN, 0};
+        size_t got = 0;
+        if (::poll(&p, 1, ms) > 0) {
+            char buf[65536];
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) {
+                out.append(buf, static_cast<size_t>(n));
+                got = static_cast<size_t>(n);
+            }
+        }
+        return got;
+    }
+    // Waits until `text` appears after `from`; false after `seconds`.
+    bool wait_for(const std::string& text, size_t from, double seconds) {
+        auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (out.find(text, from) == std::string::npos) {
+            if (Clock::now() > end) return false;
+            pump(20);
+        }
+        return true;
+    }
+    void send(const std::string& keys) {
+        if (::write(fd, keys.data(), keys.size()) < 0) std::perror("write");
+    }
+    double cpu_seconds() const {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        std::string s((std::istreambuf_iterator<char>(f)), {});
+        size_t close = s.rfind(')');
+        std::vector<std::string> fields;
+        size_t i = close + 2;
+        while (i < s.size()) {
+            size_t j = s.find(' ', i);
+            if (j == std::string::npos) j = s.size();
+            fields.push_back(s.substr(i, j - i));
+            i = j + 1;
+        }
+        long ticks = sysconf(_SC_CLK_TCK);
+        return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(ticks);
+    }
+    long peak_kb() const {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(f, line))
+            if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+        return -1;
+    }
+};
+
+Child start(const std::string& program, const std::string& folder) {
+    Child c;
+    winsize ws{25, 80, 0, 0};
+    c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
+    if (c.pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("VT_SOUND", "off", 1);
+        setenv("VT_PRINTER", "none", 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return c;
+}
+
+void stop(Child& c) {
+    kill(c.pid, SIGTERM);
+    int st = 0;
+    for (int i = 0; i < 100 && waitpid(c.pid, &st, WNOHANG) == 0; ++i) c.pump(20);
+    close(c.fd);
+}
+
+std::string folder_with(int contacts) {
+    std::string dir = (std::filesystem::temp_directory_path() /
+                       ("vt-bench-" + std::to_string(getpid()) + "-" + std::to_string(contacts)))
+                          .string();
+    std::filesystem::create_directories(dir);
+    auto put = [&](const std::string& name, const std::string& body) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << body;
+    };
+    put("ClubName.DAT", "\"Bench Radio Club\"\r\n");
+    put("PresBand.DAT", "\"40-SSB.BND\"\r\n");
+    put("StarTime.DAT", "3600\r\n");
+    std::string band;
+    for (int i = 1; i <= contacts; ++i) {
+        char rec[32];
+        std::snprintf(rec, sizeof rec, "QQ%-6d5A-ON    12:00", i);
+        band.append(rec, 22);
+    }
+    put("40-SSB.BND", band);
+    put("DIR-FILE", "\r\n Volume\r\n Directory of  " + dir + "\r\n\r\n" + "40-SSB    BND" +
+                        std::string(9 - std::to_string(band.size()).size(), ' ') +
+                        std::to_string(band.size()) + " \r\n 1 File(s)\r\n");
+    return dir;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string program = argc > 1 ? argv[1] : std::string(VT_BINARY_DIR) + "/VT-COLOR";
+    signal(SIGPIPE, SIG_IGN);
+
+    // Start-up to the first question, then loading 9,999 contacts to the call-sign prompt.
+    std::string big = folder_with(9999);
+    auto t0 = Clock::now();
+    Child c = start(program, big);
+    if (!c.wait_for("PRINTER", 0, 10)) {
+        std::fprintf(stderr, "no start-up question from %s\n", program.c_str());
+        return 1;
+    }
+    double to_question = secs(Clock::now() - t0);
+    c.send("\r");
+    if (!c.wait_for("clocks", 0, 10)) return 1;
+    size_t mark = c.out.size();
+    auto t1 = Clock::now();
+    c.send("\r");
+    if (!c.wait_for("F1=Help", mark, 30)) return 1;
+    double load = secs(Clock::now() - t1);
+    stop(c);
+    std::filesystem::remove_all(big);
+
+    // Idle at the prompt, then key to echo.
+    std::string small = folder_with(3);
+    c = start(program, small);
+    c.wait_for("PRINTER", 0, 10);
+    c.send("\r");
+    c.wait_for("clocks", 0, 10);
+    mark = c.out.size();
+    c.send("\r");
+    c.wait_for("F1=Help", mark, 10);
+    for (int i = 0; i < 20; ++i) c.pump(50);  // settle
+    const double idle_seconds = 10;
+    double cpu0 = c.cpu_seconds();
+    size_t bytes0 = c.out.size();
+    auto idle_end = Clock::now() + std::chrono::duration<double>(idle_seconds);
+    while (Clock::now() < idle_end) c.pump(100);
+    double cpu_share = (c.cpu_seconds() - cpu0) / idle_seconds * 100.0;
+    double bytes_per_second = static_cast<double>(c.out.size() - bytes0) / idle_seconds;
+
+    std::vector<double> lat;
+    for (int i = 0; i < 1000; ++i) {
+        bool letter = i % 2 == 0;
+        size_t from = c.out.size();
+        auto k0 = Clock::now();
+        c.send(letter ? "A" : "\x7f");
+        const std::string want = letter ? "A" : "_";
+        while (c.out.find(want, from) == std::string::npos) {
+            if (secs(Clock::now() - k0) > 2) break;
+            c.pump(5);
+        }
+        lat.push_back(secs(Clock::now() - k0) * 1000.0);
+    }
+    std::sort(lat.begin(), lat.end());
+    long peak = c.peak_kb();
+    stop(c);
+    std::filesystem::remove_all(small);
+
+    std::printf("program                         %s\n", program.c_str());
+    std::printf("start to first question         %.3f s\n", to_question);
+    std::printf("load 9,999 contacts to prompt   %.3f s (includes the %.2f s opening sweep)\n",
+                load, 3.06 / 18.2);
+    std::printf("idle CPU at the call prompt     %.3f %% of one core over %.0f s\n", cpu_share,
+                idle_seconds);
+    std::printf("terminal bytes per idle second  %.1f\n", bytes_per_second);
+    std::printf("key to echo, median             %.2f ms (the key click of 0.2 ticks is %.1f ms)\n",
+                lat[lat.size() / 2], 0.2 / 18.2 * 1000);
+    std::printf("key to echo, 99th percentile    %.2f ms\n", lat[lat.size() * 99 / 100]);
+    std::printf("peak resident memory            %.1f MB\n", peak / 1024.0);
+    return 0;
+}

@@ -1,0 +1,8 @@
+#!/bin/sh
+# Prints the performance figures of the README: the logger on a pseudo-terminal, then the sort
+# program's benchmark. Usage: bench/run.sh [build folder]
+set -e
+b=${1:-build}
+cmake --build "$b" --target logger_pty_bench >/dev/null
+"$b/bench/logger_pty_bench" "$b/VT-COLOR"
+if [ -x "$b/bench/sort_bench" ]; then "$b/bench/sort_bench"; fi
