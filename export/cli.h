@@ -1,0 +1,23 @@
+#pragma once
+// The vt-export command line: parsing, checking, running one subcommand.
+#include <ctime>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vt {
+
+// Exit statuses: the output is complete; it was written but something in the band files could
+// not be exported faithfully (see the warnings); nothing was written.
+inline constexpr int exit_complete = 0;
+inline constexpr int exit_incomplete = 1;
+inline constexpr int exit_failed = 2;
+
+// `args` without the program name. Output without -o goes to `out`, messages to `err`;
+// `now` stamps the ADIF header.
+int run_export(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               std::time_t now);
+
+std::string export_help();
+
+}  // namespace vt

@@ -1,0 +1,53 @@
+#pragma once
+// The three outputs of the exporter: the Cabrillo log, the ADIF file and the entry-form summary.
+#include <array>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/contest_log.h"
+
+namespace vt {
+
+inline constexpr const char* export_program = "vt-export";
+inline constexpr const char* export_version = "1.0";
+
+// The station that made the contacts, as the operator gives it on the command line.
+struct Station {
+    std::string call, cls, section;
+    std::optional<std::string> club;  // overrides the club name of the folder
+    std::string category_operator, category_station, category_transmitter, category_power;
+    std::string operators;  // blank-separated; the station's call when empty
+};
+
+struct BandCount {
+    Band band;
+    std::array<int, 3> by_group{};  // indexed by ModeGroup
+};
+
+struct Duplicate {
+    size_t first;   // index into ContestLog::contacts of the contact that counts
+    size_t repeat;  // the one that does not
+};
+
+struct Score {
+    std::vector<BandCount> bands;  // low bands first; only bands with contacts
+    std::array<int, 3> by_group{};
+    int contacts = 0;
+    int points = 0;
+    int power_multiplier = 1;
+    int bonus = 0;
+    long total = 0;
+    std::vector<Duplicate> duplicates;
+};
+
+// Counts every contact once per band and mode group; a repeat of a call in the same band and
+// group (possible after corrections) is listed as a duplicate and not counted.
+Score score_log(const ContestLog& log, int power_multiplier, int bonus);
+
+std::string make_cabrillo(const ContestLog& log, const Station& station, const Score& score);
+std::string make_adif(const ContestLog& log, const Station& station, std::time_t created);
+std::string make_summary(const ContestLog& log, const Station& station, const Score& score);
+
+}  // namespace vt
