@@ -1,0 +1,223 @@
+// The printer checklist, the printed report and the closing menu.
+#include <algorithm>
+
+#include "base/format.h"
+#include "screen/frames.h"
+#include "sorter/sort_keys.h"
+#include "sorter/sorter.h"
+
+namespace vt {
+
+Sorter::Stage Sorter::checklist() {
+    const SortColours& c = st_.colours;
+    fg(c.checklist);
+    shade_run(13, 9, 62);
+    fg(c.heading);
+    at(14, 11, "Make sure the following PRINTER housekeeping is in order....");
+    screen_.color(c.bright, 0);
+    at(16, 20, "a)  Printer is connected and SELECTED.");
+    at(17, 20, "b)  Paper is set at the Top Of Form.");
+    at(18, 20, "c)  That printer has at least");
+    fg(c.alert);
+    screen_.print(plain_number(st_.pages));
+    fg(c.bright);
+    screen_.print("sheets of paper.");
+    fg(c.heading);
+    at(20, 9, "<ENTER> when all of above are OK or <ESC> for Mono VT program");
+    fg(c.checklist);
+    shade_run(21, 9, 62);
+    for (int row = 14; row <= 20; ++row) {
+        shade_run(row, 9, 1);
+        shade_run(row, 70, 1);
+    }
+    if (console_.wait_key().code == Key::escape) hand_back();
+    return Stage::print;
+}
+
+Sorter::Stage Sorter::print_log() {
+    const SortColours& c = st_.colours;
+    console_.tone(3500, 5);
+    fg(c.frame);
+    shade_run(21, 1, 80);
+    for (int row = 22; row <= 25; ++row) {
+        shade_run(row, 1, 1);
+        shade_run(row, 80, 1);
+    }
+    shade_run(25, 1, 80);
+    screen_.color(c.bright, c.alert);
+    at(23, 17, "PRINTER IS EITHER NOT SELECTED OR OUT OF PAPER");
+    st_.printing = true;
+    // Whatever an abandoned printout left held back is not part of this one.
+    p_.printer.discard();
+    p_.printer.line_end();
+    return Stage::print_retry;
+}
+
+// From the second test line on; a printer fault or paper-out starts again here, from page 1.
+Sorter::Stage Sorter::print_from_retry() {
+    const SortColours& c = st_.colours;
+    Printer& pr = p_.printer;
+    pr.line_end();
+    screen_.color(c.bright, c.background);
+    at(23, 17, std::string(50, ' '));
+    st_.page = 1;
+    print_heading(1, true);
+    for (int i = 1; i <= st_.contacts; ++i) print_contact_line(i);
+    pr.line_end();
+    pr.line_end();
+    pr.print("    Total contacts logged =");
+    pr.print(plain_number(st_.contacts));
+    pr.line_end();
+    pr.form_feed();
+    pr.line_end();
+    // Closed only now: a retry of the totals reads the band file again from page 1.
+    st_.band.reset();
+    st_.printing = false;
+    console_.beep();
+    console_.beep();
+    return Stage::closing_menu;
+}
+
+void Sorter::print_heading(int i, bool first) {
+    Printer& pr = p_.printer;
+    screen_.locate(23, 27);
+    screen_.print("Now Printing PAGE");
+    screen_.print(plain_number(st_.page));
+    screen_.print("of");
+    screen_.print(plain_number(st_.pages));
+    screen_.line_end();
+
+    // Line 1: the club name centred; a name wider than the paper is cut on both sides alike.
+    const int len = static_cast<int>(st_.club_name.size());
+    const int c2 = static_cast<int>(round_half_even(40 - len / 2.0));
+    const int col = std::max(1, c2);
+    const size_t skip = std::min<size_t>(static_cast<size_t>(col - c2), st_.club_name.size());
+    pr.tab_to(col);
+    pr.print(st_.club_name.substr(skip, static_cast<size_t>(81 - col)));
+    pr.line_end();
+    // Line 2 always reaches past column 33, so the date goes to a line of its own.
+    pr.tab_to(31);
+    pr.print("Printing ");
+    pr.print(to_upper(st_.entry));
+    pr.tab_to(33);
+    pr.print(p_.clock.date_text());
+    pr.line_end();
+    pr.tab_to(65);
+    pr.print("Page");
+    pr.print(plain_number(st_.page));
+    pr.print("of");
+    pr.print(plain_number(st_.pages));
+    pr.line_end();
+    ++st_.page;
+    pr.line_end();
+    pr.tab_to(12);
+    pr.print("Call Area");
+    pr.tab_to(27);
+    pr.print("Nbr");
+    pr.tab_to(35);
+    pr.print("Call Sign");
+    pr.tab_to(51);
+    pr.print("Sect");
+    pr.tab_to(65);
+    pr.print("G.M.T.");
+    pr.line_end();
+    pr.tab_to(12);
+    pr.print("=========");
+    pr.tab_to(27);
+    pr.print("===");
+    pr.tab_to(35);
+    pr.print("=========");
+    pr.tab_to(51);
+    pr.print("====");
+    pr.tab_to(65);
+    pr.print("======");
+    pr.line_end();
+    pr.line_end();
+    if (!first && i < st_.contacts &&
+        key_area(st_.table[i]) == key_area(st_.table[static_cast<size_t>(i) + 1])) {
+        pr.tab_to(10);
+        pr.print("(");
+        pr.print(key_area(st_.table[i]));
+        pr.print(") cont...");
+    }
+    st_.lines_on_page = 0;
+}
+
+void Sorter::print_contact_line(int i) {
+    const SortColours& c = st_.colours;
+    Printer& pr = p_.printer;
+    const std::string& key = st_.table[i];
+    if (key_area(key) != key_area(st_.table[static_cast<size_t>(i) - 1])) {
+        pr.tab_to(10);
+        pr.print("(");
+        pr.print(key_area(key));
+        pr.print(") section");
+    }
+    const int r = key_record_number(key);
+    ContactRecord rec = st_.band->read_record(r);
+
+    screen_.locate(23, 25);
+    fg(c.heading);
+    screen_.print("Printing..");
+    fg(c.accent);
+    screen_.print(using_commas(r, 5));
+    screen_.print("   ");
+    screen_.color(c.background, c.bright);
+    screen_.print(key_call(key));
+
+    pr.tab_to(25);
+    pr.print(using_commas(r, 5));
+    pr.tab_to(36);
+    pr.print(key_call(key));
+    pr.tab_to(51);
+    pr.print(rec.section);
+    pr.tab_to(65);
+    pr.print(rec.time);
+    pr.line_end();
+    if (++st_.lines_on_page == contacts_per_page && i < st_.contacts) {
+        pr.form_feed();
+        pr.line_end();
+        print_heading(i, false);
+    }
+}
+
+Sorter::Stage Sorter::closing_menu() {
+    const SortColours& c = st_.colours;
+    screen_.color(c.bright, c.alert);
+    at(22, 2, std::string(78, ' '));
+    screen_.line_end();
+    // 80 characters from column 2: the fit rule puts them on row 25 from column 1.
+    at(24, 2, " <1>. Print another log   <2>. Quit and exit   <3>. Re-run Vantrel Mono program ");
+    at(23, 2, std::string(26, ' '));
+    screen_.print(plain_number(st_.contacts));
+    screen_.print("Contacts printed" + std::string(32, ' '));
+    switch (console_.wait_key().code) {
+        case '1':
+            st_ = State{};
+            return Stage::start;
+        case '2':
+            screen_.color(c.bright, c.background);
+            return Stage::end;
+        case '3':
+            hand_back();
+        default:
+            return Stage::end;
+    }
+}
+
+void Sorter::hand_back() {
+    auto path = p_.programs.locate("VT-MONO");
+    if (!path) throw Failure(failure::file_not_found, "VT-MONO not found");
+    finish_printer();
+    throw EndProgram{0, *path};
+}
+
+// The run is over: a spooler hands on a page begun. Nothing is left to report a failure on.
+void Sorter::finish_printer() {
+    try {
+        p_.printer.flush();
+    } catch (const Failure&) {
+    }
+}
+
+}  // namespace vt

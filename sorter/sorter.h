@@ -1,0 +1,105 @@
+#pragma once
+// SORT-VT: picks one band file, sorts its contacts by call sign and prints them as a paged
+// report grouped by call area, then hands back to the monochrome logging program.
+//
+// The program is a loop of stages; each stage returns the stage it continues at. F1 and F2
+// are armed for the whole run: they pick a colour set and abandon whatever is under way by
+// throwing back to the loop, which goes on at the title screen, so the call stack never grows.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/failure.h"
+#include "base/timebase.h"
+#include "logfiles/log_files.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+
+namespace vt {
+
+// The eight colour roles of the sort program's screens.
+struct SortColours {
+    int background, heading, bright, frame, accent, note, checklist, alert;
+    bool operator==(const SortColours&) const = default;
+};
+SortColours mono_colours();           // F1, and the default
+SortColours colour_screen_colours();  // F2
+
+class Sorter {
+public:
+    explicit Sorter(Platform& p);
+    // Runs until the program ends. Handing back to the logging program throws EndProgram.
+    void run();
+
+    // The pause between two tries of a printer that reports a fault or no paper: one second.
+    static constexpr double printer_retry_ticks = ticks_per_second;
+
+private:
+    enum class Stage {
+        start,
+        title,
+        band_prompt,
+        load_and_sort,
+        checklist,
+        print,
+        print_retry,
+        closing_menu,
+        end,
+    };
+    // Thrown by F1 and F2: goes on at the title screen.
+    struct RestartAtTitle {};
+
+    // Everything the run keeps; choice 1 of the closing menu starts again with a fresh one.
+    struct State {
+        SortColours colours = mono_colours();
+        int trap_stage = 0;  // 1 while reading the club name, 2 from the band name on
+        std::string club_name;
+        std::string default_band;
+        std::string entry;  // the band-mode name chosen
+        std::unique_ptr<BandFile> band;
+        std::vector<std::string> table;  // sort keys in slots 1..N; slot 0 stays empty
+        int contacts = 0;
+        int pages = 0;
+        bool printing = false;
+        int page = 1;
+        int lines_on_page = 0;
+    };
+
+    Stage run_stage(Stage s);
+    Stage dispatch(const Failure& f);
+
+    // Start-up and band selection.
+    Stage start_up();
+    Stage title();
+    Stage band_prompt();
+    void show_band_listing();
+    std::string read_line(int row, int col, size_t max_chars);
+    void refuse_band(int col, const std::string& lead, const std::string& tail);
+
+    // Loading and sorting.
+    Stage load_and_sort();
+
+    // Printing.
+    Stage checklist();
+    Stage print_log();
+    Stage print_from_retry();
+    void print_heading(int i, bool first);
+    void print_contact_line(int i);
+    Stage closing_menu();
+    [[noreturn]] void hand_back();
+    void finish_printer();
+
+    // Screen helpers.
+    void fg(int colour);
+    void at(int row, int col, const std::string& text);
+    void shade_run(int row, int col, int count);
+    void clear_rows(int from, int to);
+    void wait_a_moment(double ticks);
+
+    Platform& p_;
+    TextScreen& screen_;
+    Console console_;
+    State st_;
+};
+
+}  // namespace vt
