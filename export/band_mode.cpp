@@ -95,7 +95,8 @@ std::optional<Band> band_from_number(std::string_view number) {
     for (size_t i = 0; i < band_rows.size(); ++i)
         for (const char* form : band_rows[i].numbers)
             if (form && n == form)
-                return Band{band_rows[i].adif, band_rows[i].cabrillo, static_cast<int>(i)};
+                return Band{band_rows[i].adif, band_rows[i].cabrillo, band_rows[i].numbers[0],
+                            static_cast<int>(i)};
     return std::nullopt;
 }
 

@@ -12,6 +12,7 @@ enum class ModeGroup { cw, phone, digital };
 struct Band {
     std::string adif;      // "40m", "70cm"
     std::string cabrillo;  // frequency designator: "7000", "50", "432", "1.2G"
+    std::string number;    // the usual band number of a band-mode name: "40", "432"
     int order = 0;         // low bands first, for tables
     bool operator==(const Band&) const = default;
 };

@@ -312,8 +312,7 @@ int run_export(const std::vector<std::string>& args, std::ostream& out, std::ost
                     err << "vt-export: note: " << c.band_file
                         << " names no exact mode; its ADIF MODE is " << c.band_mode.mode.adif_mode
                         << " (name it with --map " << c.band_file.substr(0, c.band_file.size() - 4)
-                        << "=" << c.band_mode.band.adif.substr(0, c.band_mode.band.adif.size() - 1)
-                        << ",MODE)\n";
+                        << "=" << c.band_mode.band.number << ",MODE)\n";
         } else {
             text = make_summary(log, o.station, score);
         }

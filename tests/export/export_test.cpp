@@ -195,6 +195,7 @@ TEST(Export, AdifLengthsCountBytesAndSubmodesAppear) {
     TempDir contest, out;
     // A stored call with a byte above 126 and a blank inside: written as '?', counted as one.
     contest.write("40-FT4.BND", record("QQ1 \xE9X", "2A-CT", "18:10"));
+    contest.write("440-DIG.BND", record("QQ2AB", "2A-CT", "18:20"));
     Result r =
         run({"adif", "-d", contest.path(), "--call", "QQ1FD", "--class", "3A", "--section", "NH",
              "--start-date", "2024-06-22", "--start-time", "18:00", "-o", out.file("x.adi")});
@@ -204,6 +205,9 @@ TEST(Export, AdifLengthsCountBytesAndSubmodesAppear) {
     EXPECT_EQ(rec["CALL"], "QQ1 ?X");
     EXPECT_EQ(rec["MODE"], "MFSK");
     EXPECT_EQ(rec["SUBMODE"], "FT4");
+    EXPECT_TRUE(r.warned("note: 440-DIG.BND names no exact mode; its ADIF MODE is RTTY (name it "
+                         "with --map 440-DIG=440,MODE)"))
+        << r.err;
 }
 
 TEST(Export, DefaultDateComesFromStarTimeAndIsSaidBothPlaces) {
