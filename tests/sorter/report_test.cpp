@@ -1,0 +1,239 @@
+// The printer checklist, the printed report, printer failures and the closing menu.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/failure.h"
+#include "base/format.h"
+#include "tests/sorter/sorter_fixture.h"
+
+namespace vt::test {
+namespace {
+
+std::string join_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (auto& l : lines) out += l + "\n";
+    return out;
+}
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// 103 contacts over three pages: area AA, then QQ running across the first page break, WW,
+// and ZZ starting on the first line of page 3. They were logged in another order than the one
+// printed, so the Nbr column is out of order.
+std::vector<std::string> three_page_fixture() {
+    std::vector<std::string> sorted = {"AA1A", "AA2B", "AA3C"};
+    auto add = [&](const std::string& prefix, int n) {
+        for (int j = 0; j < n; ++j)
+            sorted.push_back(prefix + char('A' + j / 26) + char('A' + j % 26));
+    };
+    add("QQ1", 60);
+    add("WW1", 37);
+    for (const char* z : {"ZZ1A", "ZZ2B", "ZZ3C"}) sorted.push_back(z);
+    std::vector<std::string> records;
+    for (int k = 1; k <= 103; ++k) {
+        std::string section = k % 2 ? "2A-ON" : "15F-SCV";
+        std::string time = two_digits(k % 24) + ":" + two_digits(k % 60);
+        records.push_back(record(sorted[(k * 37) % 103], section, time));
+    }
+    return records;
+}
+
+std::string golden_path(const std::string& name) {
+    return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
+}
+
+TEST(SortReport, ThreePagesMatchTheGoldenReport) {
+    SortRun r;
+    r.contest("Test Club");
+    r.band("40-SSB.BND", three_page_fixture());
+    r.choose("40-ssb").type("\r2");
+    r.run();
+    ASSERT_TRUE(r.returned);
+    std::string got = join_lines(r.m.printer.lines());
+    const std::string path = golden_path("report_103.txt");
+    if (std::getenv("VT_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << got;
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream want;
+    want << f.rdbuf();
+    EXPECT_EQ(got, want.str());
+    // Every line ends in CR LF.
+    EXPECT_EQ(count_of(r.printed(), "\n"), count_of(r.printed(), "\r\n"));
+}
+
+TEST(SortReport, PagesFollowTheContactCount) {
+    const std::pair<int, int> cases[] = {{1, 1}, {50, 1}, {51, 2}, {100, 2}, {101, 3}};
+    for (auto [contacts, pages] : cases) {
+        SCOPED_TRACE(contacts);
+        SortRun r;
+        r.contest();
+        r.band("40-SSB.BND", numbered_calls(contacts));
+        r.choose().type("\r2");
+        r.run();
+        std::string n = std::to_string(pages);
+        EXPECT_SCREEN_AT(r.m, 18, 20, "c)  That printer has at least " + n + " sheets of paper.");
+        const std::string out = r.printed();
+        EXPECT_EQ(count_of(out, "\f"), pages);
+        EXPECT_EQ(count_of(out, "of " + n + " \r\n"), pages);
+        EXPECT_EQ(count_of(out, "Page 1 of " + n + " "), 1);
+        EXPECT_EQ(count_of(out, "Page " + n + " of " + n + " "), 1);
+        EXPECT_EQ(count_of(out, "12:00\r\n"), contacts);
+        // The last page holds the rest of the contacts, never an empty page.
+        const std::string last = out.substr(out.rfind("Page " + n + " of"));
+        EXPECT_EQ(count_of(last, "12:00\r\n"), contacts - 50 * (pages - 1));
+        EXPECT_NE(
+            out.find("    Total contacts logged = " + std::to_string(contacts) + " \r\n\f\r\n"),
+            std::string::npos);
+    }
+}
+
+TEST(SortReport, FourDigitRecordNumbersAndTheClosingLine) {
+    SortRun r;
+    r.contest();
+    r.band("40-SSB.BND", numbered_calls(1234));
+    r.choose().type("\r");
+    r.run();
+    EXPECT_SCREEN_AT(r.m, 8, 29, "Loading 1,234  QQ1234  ");
+    EXPECT_NE(r.printed().find("1,234      QQ1234         2A-ON"), std::string::npos);
+    // QQ1234 sorts between QQ1233 and QQ1235 and is printed as record 1,234.
+    EXPECT_NE(r.printed().find("QQ1233"), std::string::npos);
+    EXPECT_SCREEN_AT(r.m, 23, 2, std::string(26, ' ') + " 1234 ");
+    EXPECT_SCREEN_AT(r.m, 24, 1, "Contacts printed" + std::string(32, ' '));
+}
+
+TEST(SortReport, ScreenWhilePrintingAndTheClosingMenu) {
+    SortRun r;
+    r.contest();
+    r.band("40-SSB.BND", numbered_calls(3));
+    r.choose().type("\r");
+    r.run();
+    const FakeMachine& m = r.m;
+    // The sides of the checklist frame are drawn over the ends of these two lines.
+    EXPECT_SCREEN_AT(m, 14, 11, "Make sure the following PRINTER housekeeping is in order...\xb1");
+    EXPECT_SCREEN_AT(m, 20, 9,
+                     "\xb1"
+                     "ENTER> when all of above are OK or <ESC> for Mono VT program");
+    EXPECT_SCREEN_AT(m, 11, 29, "Sort ended at ...12:00:");
+    EXPECT_SCREEN_AT(m, 22, 2, std::string(78, ' '));
+    EXPECT_EQ(m.screen.cell(22, 2).bg, 2);  // the alert bar
+    EXPECT_SCREEN_AT(m, 23, 2, std::string(26, ' ') + " 3 Contacts printed" + std::string(32, ' '));
+    EXPECT_EQ(m.row(25),
+              " <1>. Print another log   <2>. Quit and exit   <3>. Re-run Vantrel Mono program ");
+    const std::vector<ToneEvent> tones = {{2000, 5}, {2500, 5}, {3000, 5},
+                                          {3500, 5}, {0, 0},    {0, 0}};
+    EXPECT_EQ(m.speaker.events, tones);
+}
+
+TEST(SortReport, ClosingMenuChoices) {
+    auto finish = [](const std::string& choice) {
+        auto r = std::make_unique<SortRun>();
+        r->contest();
+        r->band("40-SSB.BND", numbered_calls(3));
+        r->choose().type("\r" + choice);
+        r->run();
+        return r;
+    };
+    auto again = finish("1");
+    EXPECT_FALSE(again->returned);
+    EXPECT_SCREEN_AT(again->m, 13, 16, "Press F1 for Mono screen or F2 for Color screen");
+
+    auto quit = finish("2");
+    EXPECT_TRUE(quit->returned);
+    EXPECT_EQ(quit->m.screen.foreground(), 15);
+    EXPECT_EQ(quit->m.screen.background(), 0);
+
+    auto mono = finish("3");
+    ASSERT_TRUE(mono->ended_by.has_value());
+    EXPECT_EQ(mono->ended_by->exec_path, "/fake/bin/VT-MONO");
+
+    auto other = finish("x");
+    EXPECT_TRUE(other->returned);
+    EXPECT_EQ(other->m.screen.background(), 2);
+}
+
+TEST(SortReport, EscapeAtTheChecklistHandsBackWithoutPrinting) {
+    SortRun r;
+    r.contest();
+    r.band("40-SSB.BND", numbered_calls(3));
+    r.choose().key(Key::escape);
+    r.run();
+    ASSERT_TRUE(r.ended_by.has_value());
+    EXPECT_EQ(r.ended_by->exec_path, "/fake/bin/VT-MONO");
+    EXPECT_EQ(r.printed(), "");
+
+    SortRun missing;
+    missing.m.programs.available.clear();
+    missing.contest();
+    missing.band("40-SSB.BND", numbered_calls(3));
+    missing.choose().key(Key::escape).type("x");
+    missing.run();
+    EXPECT_TRUE(missing.returned);
+    EXPECT_SCREEN_AT(missing.m, 13, 12,
+                     "There is no Field Day band data on the default path \\ drive.");
+}
+
+TEST(SortReport, F2AtTheChecklistGoesBackToTheTitle) {
+    SortRun r;
+    r.contest();
+    r.band("40-SSB.BND", numbered_calls(3));
+    r.choose().fkey(2);
+    r.run();
+    EXPECT_EQ(r.m.screen.cell(1, 34).fg, 12);
+    EXPECT_SCREEN_AT(r.m, 7, 22, "Enter Band-Mode for sorting...");
+    EXPECT_EQ(r.printed(), "");
+}
+
+TEST(SortPrinterFailures, TimeOutEndsTheRunOnAKey) {
+    for (int nth : {1, 200}) {  // at the printer test, and in the middle of the printout
+        SCOPED_TRACE(nth);
+        SortRun r;
+        r.contest();
+        r.band("40-SSB.BND", numbered_calls(60));
+        r.m.printer.fail_at(nth, failure::device_timeout);
+        r.choose().type("\rx");
+        r.run();
+        EXPECT_TRUE(r.returned);
+        EXPECT_SCREEN_AT(r.m, 23, 10, "Printer was not restored before time-out. <ENTER> to quit");
+        EXPECT_EQ(r.m.speaker.events.back(), (ToneEvent{0, 0}));
+    }
+}
+
+TEST(SortPrinterFailures, FaultOrPaperOutPrintsAgainFromPageOne) {
+    SortRun clean;
+    clean.contest();
+    clean.band("40-SSB.BND", numbered_calls(60));
+    clean.choose().type("\r2");
+    clean.run();
+    const std::string whole = clean.printed();
+    ASSERT_EQ(whole.substr(0, 4), "\r\n\r\n");
+
+    for (int code : {failure::device_fault, failure::out_of_paper}) {
+        for (int nth : {1, 2, 300}) {
+            SCOPED_TRACE(std::to_string(code) + " at send " + std::to_string(nth));
+            SortRun r;
+            r.contest();
+            r.band("40-SSB.BND", numbered_calls(60));
+            r.m.printer.fail_at(nth, code);
+            // Keys typed while the printer is retried are dropped: wait out the retry first.
+            r.choose().type("\r").pause(5).type("2");
+            r.run();
+            ASSERT_TRUE(r.returned);
+            // What went out before the failure, then the retry line and the whole log again.
+            const std::string out = r.printed();
+            const std::string again = whole.substr(2);
+            ASSERT_GE(out.size(), again.size());
+            const std::string before = out.substr(0, out.size() - again.size());
+            EXPECT_EQ(out.substr(before.size()), again);
+            EXPECT_EQ(whole.substr(0, before.size()), before);
+            EXPECT_EQ(count_of(out, "Page 1 of 2"), nth == 300 ? 2 : 1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vt::test
