@@ -62,11 +62,21 @@ std::optional<std::time_t> modified_time(const ContestDir& dir, std::string_view
 Start find_start(const ContestDir& dir, const ReadOptions& opt) {
     Start s;
     std::optional<double> stored;
-    if (dir.exists(start_time_file)) {
-        double v = read_state_number(dir, start_time_file);
+    // With both the date and the time given the file is not needed, so a damaged one is no
+    // reason to stop.
+    bool needed = !opt.start_date || !opt.start_minute;
+    if (needed && dir.exists(start_time_file)) {
+        double v = 0;
+        try {
+            v = read_state_number(dir, start_time_file);
+        } catch (const Failure& f) {
+            throw ExportError(std::string(start_time_file) + " cannot be read (" + f.what() +
+                              "); give --start-date YYYY-MM-DD and --start-time HH:MM");
+        }
         if (!(v >= 0 && v < seconds_per_day))
             throw ExportError(std::string(start_time_file) + " holds " + state_number_text(v) +
-                              ", which is not a time of day; give --start-time HH:MM");
+                              ", which is not a time of day; give --start-date YYYY-MM-DD and "
+                              "--start-time HH:MM");
         stored = v;
     }
 

@@ -159,6 +159,13 @@ TEST(StartDate, StartTimeThatIsNoTimeOfDay) {
     ReadOptions opt;
     opt.start_date = CivilDate{2024, 6, 22};
     EXPECT_THROW(read_contest(f.dir, opt), ExportError);
+    f.tmp.write("StarTime.DAT", "");
+    EXPECT_THROW(read_contest(f.dir, opt), ExportError);
+    opt.start_minute = 18 * 60;  // both given: the damaged file is not needed
+    EXPECT_EQ(read_contest(f.dir, opt).contacts[0].date, (CivilDate{2024, 6, 23}));
+    opt = {};
+    opt.dates_needed = false;
+    EXPECT_EQ(read_contest(f.dir, opt).contacts.size(), 1u);
 }
 
 }  // namespace
