@@ -22,8 +22,10 @@ struct HelpText {
 
 void write_texts(Logger& l, const std::vector<HelpText>& texts) {
     for (const HelpText& t : texts) {
-        if (t.fg_only) l.fg(t.fg);
-        else l.colors(t.fg, l.variant().background);
+        if (t.fg_only)
+            l.fg(t.fg);
+        else
+            l.colors(t.fg, l.variant().background);
         l.put(t.row, t.col, t.text);
         if (t.line_end) l.scr().line_end();
     }
@@ -45,28 +47,30 @@ void open_normal(Logger& l) {
 }
 
 // Any key closes a help screen; the key itself is dropped.
-void wait_any_key(Logger& l) { l.console().wait_key(); }
+void wait_any_key(Logger& l) {
+    l.console().wait_key();
+}
 
 }  // namespace
 
 void Logger::show_call_sign_help() {
     open_normal(*this);
     open_help_window(*this, 15, v_.frame);
-    write_texts(*this,
-                {
-                    {16, 23, v_.note, false, true, "Call Sign entry Help information"},
-                    {18, 5, v_.bright, false, true,
-                     "Call signs are all converted to uppercase.  The only restriction is the"},
-                    {19, 5, v_.bright, false, true,
-                     "use of Portable or Mobile extenders such as QQ7XY/P etc. Since the dupe"},
-                    {20, 5, v_.bright, false, true,
-                     "checking relies on exact matches, and since signing portable and mobile"},
-                    {21, 5, v_.bright, false, true,
-                     "during Vantrel is sporatic at best, we do not support (callsign/P) etc."},
-                    {23, 15, v_.note, false, false,
-                     ">> Use <HELP> as call sign for more information. <<"},
-                    {24, 27, v_.alert, false, false, "Press any key to exit Help"},
-                });
+    write_texts(
+        *this,
+        {
+            {16, 23, v_.note, false, true, "Call Sign entry Help information"},
+            {18, 5, v_.bright, false, true,
+             "Call signs are all converted to uppercase.  The only restriction is the"},
+            {19, 5, v_.bright, false, true,
+             "use of Portable or Mobile extenders such as QQ7XY/P etc. Since the dupe"},
+            {20, 5, v_.bright, false, true,
+             "checking relies on exact matches, and since signing portable and mobile"},
+            {21, 5, v_.bright, false, true,
+             "during Vantrel is sporatic at best, we do not support (callsign/P) etc."},
+            {23, 15, v_.note, false, false, ">> Use <HELP> as call sign for more information. <<"},
+            {24, 27, v_.alert, false, false, "Press any key to exit Help"},
+        });
     wait_any_key(*this);
     // The monochrome build leaves the help standing while the tones fall; the main screen
     // redraw clears it.
@@ -78,19 +82,18 @@ void Logger::show_call_sign_help() {
 void Logger::show_class_help() {
     open_normal(*this);
     open_help_window(*this, 15, v_.frame);
-    write_texts(*this,
-                {
-                    {16, 25, v_.note, false, true, "Class-Section HELP information"},
-                    {18, 10, v_.normal, false, true,
-                     "Entry must have CLASS first I:E [5A] etc.  A hyphen is always"},
-                    {19, 10, v_.normal, false, true,
-                     "added automaticaly between the Class and Section while being "},
-                    {20, 10, v_.normal, false, true,
-                     "typed.  For CRRL log checks, please try and use the Section "},
-                    {21, 10, v_.normal, false, true,
-                     "ID list supplied by your Field Day co-ordinator."},
-                    {23, 27, v_.normal, false, false, "Press any key to exit Help"},
-                });
+    write_texts(*this, {
+                           {16, 25, v_.note, false, true, "Class-Section HELP information"},
+                           {18, 10, v_.normal, false, true,
+                            "Entry must have CLASS first I:E [5A] etc.  A hyphen is always"},
+                           {19, 10, v_.normal, false, true,
+                            "added automaticaly between the Class and Section while being "},
+                           {20, 10, v_.normal, false, true,
+                            "typed.  For CRRL log checks, please try and use the Section "},
+                           {21, 10, v_.normal, false, true,
+                            "ID list supplied by your Field Day co-ordinator."},
+                           {23, 27, v_.normal, false, false, "Press any key to exit Help"},
+                       });
     wait_any_key(*this);
     play_sweep_down();
     // Row 15 keeps the frame's top edge: the entry goes on above it.
@@ -121,11 +124,13 @@ void Logger::show_band_help() {
     if (v_.mono) {
         texts.push_back({22, 6, v_.bright, true, false,
                          "format. <xx-mode> where xx is the band and <mode> is the mode."});
-        texts.push_back({23, 6, v_.bright, true, false,
-                         "IE 40-SSB.  Note: The hyphen between band - mode is added automaticaly."});
+        texts.push_back(
+            {23, 6, v_.bright, true, false,
+             "IE 40-SSB.  Note: The hyphen between band - mode is added automaticaly."});
     } else {
-        texts.push_back({22, 6, v_.bright, true, false,
-                         "format. <xx-mode> where xx is the band and <mode> is the mode. IE 40-SSB"});
+        texts.push_back(
+            {22, 6, v_.bright, true, false,
+             "format. <xx-mode> where xx is the band and <mode> is the mode. IE 40-SSB"});
     }
     texts.push_back({24, 25, v_.note, true, false, "Press any key to exit Help"});
     write_texts(*this, texts);
@@ -141,25 +146,23 @@ void Logger::show_clock_help() {
     scr().clear_window();
     fg(v_.normal);
     draw_help_frame(scr());
-    write_texts(*this,
-                {
-                    {16, 27, v_.note, false, true, "Clock Set HELP Menu"},
-                    {18, 10, v_.normal, false, true,
-                     "This program requires exclusive use of 24 hour time format such as"},
-                    {19, 10, v_.normal, false, true,
-                     "15:00 for 3:00 pm etc. The time screen will display HH:MM:SS where"},
-                });
+    write_texts(*this, {
+                           {16, 27, v_.note, false, true, "Clock Set HELP Menu"},
+                           {18, 10, v_.normal, false, true,
+                            "This program requires exclusive use of 24 hour time format such as"},
+                           {19, 10, v_.normal, false, true,
+                            "15:00 for 3:00 pm etc. The time screen will display HH:MM:SS where"},
+                       });
     heading_on_background();
     put(20, 10, "HH=Hours, MM=Minutes, and SS= Seconds. ");
-    write_texts(*this,
-                {
-                    {20, 49, v_.normal, false, true, "There is no need to enter"},
-                    {21, 10, v_.normal, false, true,
-                     "the : separators.  The time entered is not actually set until you"},
-                    {22, 10, v_.normal, false, true,
-                     "press <ENTER>.  NOTE: <ESC> will abort time entry if time is OK."},
-                    {24, 25, v_.normal, false, false, "Press any key to exit Help"},
-                });
+    write_texts(*this, {
+                           {20, 49, v_.normal, false, true, "There is no need to enter"},
+                           {21, 10, v_.normal, false, true,
+                            "the : separators.  The time entered is not actually set until you"},
+                           {22, 10, v_.normal, false, true,
+                            "press <ENTER>.  NOTE: <ESC> will abort time entry if time is OK."},
+                           {24, 25, v_.normal, false, false, "Press any key to exit Help"},
+                       });
     wait_any_key(*this);
     scr().clear_window();
     play_sweep_down();
@@ -188,8 +191,10 @@ void Logger::show_edit_help() {
                     {24, 27, v_.note, true, false, "Press any key to exit Help"},
                 });
     wait_any_key(*this);
-    if (v_.mono) scr().clear_window_and_key_line();
-    else scr().clear_window();
+    if (v_.mono)
+        scr().clear_window_and_key_line();
+    else
+        scr().clear_window();
     play_sweep_down();
     scr().set_window(8, 24);
 }
@@ -197,21 +202,20 @@ void Logger::show_edit_help() {
 void Logger::show_log_help() {
     open_normal(*this);
     open_help_window(*this, 15, v_.frame);
-    write_texts(*this,
-                {
-                    {16, 30, v_.note, false, true, "LOG Help screen"},
-                    {18, 5, v_.bright, false, true,
-                     "You can view any portion of the Log during the Contest. To view the"},
-                    {19, 5, v_.bright, false, true,
-                     "log type LOG as a CallSign.  When prompted for starting point you can"},
-                    {20, 5, v_.bright, false, true,
-                     "enter a starting point which will then display in pages of 10 all the"},
-                    {21, 5, v_.bright, false, true,
-                     "contacts from the most recent contact down to the first station worked."},
-                    {22, 5, v_.bright, false, true,
-                     "The <ESC> key will abort the display listing."},
-                    {24, 27, v_.note, false, false, "Press any key to exit Help"},
-                });
+    write_texts(
+        *this, {
+                   {16, 30, v_.note, false, true, "LOG Help screen"},
+                   {18, 5, v_.bright, false, true,
+                    "You can view any portion of the Log during the Contest. To view the"},
+                   {19, 5, v_.bright, false, true,
+                    "log type LOG as a CallSign.  When prompted for starting point you can"},
+                   {20, 5, v_.bright, false, true,
+                    "enter a starting point which will then display in pages of 10 all the"},
+                   {21, 5, v_.bright, false, true,
+                    "contacts from the most recent contact down to the first station worked."},
+                   {22, 5, v_.bright, false, true, "The <ESC> key will abort the display listing."},
+                   {24, 27, v_.note, false, false, "Press any key to exit Help"},
+               });
     wait_any_key(*this);
     scr().clear_window();
     scr().set_window(8, 24);
