@@ -9,13 +9,16 @@ struct Key {
 
     static constexpr int none_code = -1;
     static constexpr int ext = 256;
-    static constexpr int f1 = ext + 59, f2 = ext + 60, f3 = ext + 61, f4 = ext + 62,
-                         f5 = ext + 63, f6 = ext + 64, f7 = ext + 65, f8 = ext + 66,
-                         f9 = ext + 67, f10 = ext + 68, f11 = ext + 133, f12 = ext + 134;
+    static constexpr int f1 = ext + 59, f2 = ext + 60, f3 = ext + 61, f4 = ext + 62, f5 = ext + 63,
+                         f6 = ext + 64, f7 = ext + 65, f8 = ext + 66, f9 = ext + 67, f10 = ext + 68,
+                         f11 = ext + 133, f12 = ext + 134;
     static constexpr int home = ext + 71, up = ext + 72, page_up = ext + 73, left = ext + 75,
                          right = ext + 77, end = ext + 79, down = ext + 80, page_down = ext + 81,
                          insert = ext + 82, del = ext + 83;
     static constexpr int enter = 13, backspace = 8, escape = 27;
+    // A key the terminal sent that no screen accepts (a letter outside ASCII, an unknown
+    // escape sequence): one key, so it can never turn into several stray characters.
+    static constexpr int unknown = ext + 255;
 
     bool none() const { return code < 0; }
     bool is_char() const { return code >= 0 && code < ext; }
@@ -29,7 +32,7 @@ struct Key {
 
 // The keyboard of the machine: waits at most `max_wait_ms` for one key.
 class Keyboard {
-public:
+  public:
     virtual ~Keyboard() = default;
     virtual Key poll(int max_wait_ms) = 0;
 };

@@ -1,0 +1,41 @@
+#pragma once
+// The keyboard of a terminal in raw mode: bytes read from its descriptor with a bounded wait,
+// decoded into keys. A lone ESC is told from the start of a sequence by a short delay.
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "keyboard/key_decoder.h"
+
+namespace vt {
+
+class TerminalKeyboard : public Keyboard {
+  public:
+    // `wake_fd`, when given, ends a wait early as soon as it is readable (the terminal was
+    // resized), so that the screen can be drawn again at once; its bytes are drained.
+    explicit TerminalKeyboard(int fd, int wake_fd = -1,
+                              std::chrono::milliseconds esc_delay = std::chrono::milliseconds(40));
+    void add_sequence(std::string_view sequence, int code) { decoder_.add(sequence, code); }
+    Key poll(int max_wait_ms) override;
+    // The terminal went away (end of input or an error): waits then only sleep.
+    bool closed() const { return closed_; }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    // Waits up to `timeout_ms` for input and reads what is there; false when woken instead.
+    bool wait_and_read(int timeout_ms);
+    int fd_;
+    int wake_fd_;
+    Clock::duration esc_delay_;
+    Clock::time_point last_byte_{};
+    bool closed_ = false;
+    KeyDecoder decoder_;
+};
+
+// The key sequences terminfo gives for the terminal curses was started on (F1-F12, cursor and
+// editing keys), to be added to a decoder. Empty when curses has not been started.
+std::vector<std::pair<std::string, int>> terminfo_key_sequences();
+
+}  // namespace vt

@@ -1,0 +1,124 @@
+#include "platform/real_machine.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "keyboard/terminal_keyboard.h"
+#include "platform/real_programs.h"
+#include "platform/terminal_session.h"
+#include "screen/terminal_display.h"
+#include "speaker/audio_speaker.h"
+
+namespace vt {
+namespace {
+
+// The display as the programs see it: after a stop and continue, the terminal is taken back
+// before the screen is drawn.
+class SessionDisplay : public Display {
+  public:
+    SessionDisplay(TerminalDisplay& d, TerminalSession& s) : d_(d), s_(s) {}
+    void refresh(const TextScreen& screen) override {
+        if (s_.take_continued()) d_.reclaim();
+        d_.refresh(screen);
+    }
+
+  private:
+    TerminalDisplay& d_;
+    TerminalSession& s_;
+};
+
+struct Outcome {
+    int status = 0;
+    std::string exec_path;
+    std::string error;          // what ended the run, told after the terminal is given back
+    std::string printer_error;  // the last page could not be handed over
+};
+
+// Everything of the real machine lives in here, so that all of it (the sound device, the
+// printer, curses) is closed and the terminal given back before another program starts.
+Outcome run_machine(const std::function<void(Platform&)>& program) {
+    Outcome out;
+    TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
+    std::unique_ptr<TerminalDisplay> display;
+    try {
+        display = std::make_unique<TerminalDisplay>();
+    } catch (const std::exception& e) {
+        out.status = 1;
+        out.error = e.what();
+        return out;
+    }
+    session.set_reset_bytes(display->reset_bytes());
+    TerminalKeyboard keyboard(STDIN_FILENO, session.wake_fd());
+    for (const auto& [sequence, code] : terminfo_key_sequences())
+        keyboard.add_sequence(sequence, code);
+    AudioSpeaker speaker(parse_sound_setting(std::getenv("VT_SOUND")), [&] { display->bell(); });
+    SystemClock clock;
+    std::unique_ptr<Printer> printer = make_printer_from_environment();
+    ContestDir dir(".");
+    RealPrograms programs([&] { display->suspend(); }, [&] { display->resume(); });
+    TextScreen screen;
+    SessionDisplay shown(*display, session);
+    Platform platform{screen, shown, keyboard, speaker, clock, *printer, dir, programs};
+
+    bool failed = false;
+    try {
+        program(platform);
+    } catch (const EndProgram& end) {
+        out.status = end.exit_status;
+        out.exec_path = end.exec_path;
+    } catch (const std::exception& e) {
+        failed = true;
+        out.status = 70;
+        out.error = e.what();
+    } catch (...) {
+        failed = true;
+        out.status = 70;
+        out.error = "unexpected error";
+    }
+    if (!failed) {
+        try {
+            printer->flush();
+        } catch (const std::exception& e) {
+            out.printer_error = e.what();
+        }
+    }
+    if (!out.exec_path.empty()) clock.export_offset();
+    display->end();
+    session.restore();
+    return out;
+}
+
+}  // namespace
+
+int run_on_terminal(const std::function<void(Platform&)>& program) {
+    const char* name = program_invocation_short_name;
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr,
+                     "%s: needs a terminal: run it in a terminal window of at least 80 x 25, "
+                     "with its input and output not redirected\n",
+                     name);
+        return 1;
+    }
+    std::setlocale(LC_ALL, "");
+    Outcome out = run_machine(program);
+    if (!out.error.empty()) std::fprintf(stderr, "%s: %s\n", name, out.error.c_str());
+    if (!out.printer_error.empty())
+        std::fprintf(stderr, "%s: printer: %s\n", name, out.printer_error.c_str());
+    if (out.exec_path.empty()) return out.status;
+    std::fflush(nullptr);
+    std::string argv0 = std::filesystem::path(out.exec_path).filename().string();
+    char* argv[] = {argv0.data(), nullptr};
+    ::execv(out.exec_path.c_str(), argv);
+    std::fprintf(stderr, "%s: cannot start %s: %s\n", name, out.exec_path.c_str(),
+                 std::strerror(errno));
+    return 1;
+}
+
+}  // namespace vt

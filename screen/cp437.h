@@ -1,0 +1,44 @@
+#pragma once
+// The PC character set on a modern terminal: each CP437 byte as the Unicode glyph it shows,
+// and, for a terminal without UTF-8, the line-drawing piece or plain ASCII that stands in for it.
+#include <cstdint>
+
+namespace vt::cp437 {
+
+// The glyph of a byte as the PC showed it; 0 shows as a blank.
+char32_t to_unicode(std::uint8_t byte);
+
+// Shapes of the terminal's own line-drawing set, for the box and shade bytes.
+enum class Piece : std::uint8_t {
+    none,
+    upper_left,
+    upper_right,
+    lower_left,
+    lower_right,
+    horizontal,
+    vertical,
+    tee_right,  // ├: the stem points right
+    tee_left,   // ┤
+    tee_down,   // ┬
+    tee_up,     // ┴
+    cross,
+    light_shade,
+    medium_shade,
+    block,
+    arrow_up,
+    arrow_down,
+    arrow_left,
+    arrow_right,
+};
+
+struct LinePiece {
+    Piece piece = Piece::none;
+    bool double_line = false;  // drawn with a double line in at least one direction
+};
+
+LinePiece line_piece(std::uint8_t byte);
+
+// A printable ASCII character that stands in for the byte (the byte itself when it is ASCII).
+char ascii_fallback(std::uint8_t byte);
+
+}  // namespace vt::cp437

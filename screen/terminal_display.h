@@ -1,0 +1,55 @@
+#pragma once
+// The text screen on a real terminal, drawn with curses: the cells of the model in their
+// colours, the cursor, and the border colour as the margin when the terminal is larger than
+// 80 x 25 (the screen is centred in it). Only cells that changed since the last refresh are
+// sent, so an idle program writes nothing. A terminal smaller than 80 x 25 shows a notice
+// instead until it is large enough; the program keeps running meanwhile.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "screen/display.h"
+
+namespace vt {
+
+class TerminalDisplay : public Display {
+  public:
+    // Starts curses on the terminal written through `out` and read through `in` (the
+    // process's own when null), of type `term` (TERM when null). Throws std::runtime_error
+    // when curses cannot drive that terminal.
+    explicit TerminalDisplay(std::FILE* out = nullptr, std::FILE* in = nullptr,
+                             const char* term = nullptr);
+    ~TerminalDisplay() override;
+    TerminalDisplay(const TerminalDisplay&) = delete;
+    TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+    void refresh(const TextScreen& screen) override;
+    // Hands the terminal over to another program (curses off) and takes it back; the next
+    // refresh draws everything again.
+    void suspend();
+    void resume();
+    // Draws everything again at the next refresh (the terminal's contents are unknown).
+    void redraw_all();
+    // After the program was stopped and continued: the terminal's modes are set again (the
+    // shell may have changed them) and everything is drawn again.
+    void reclaim();
+    // Curses off for good, the terminal in its own modes again; safe to call twice.
+    void end();
+    // The terminal bell.
+    void bell();
+    // What gives the terminal back when there is no time for curses (a fatal signal):
+    // attributes off, normal screen, cursor shown.
+    const std::string& reset_bytes() const;
+    // The terminal's size as last seen, and whether the notice is up instead of the screen.
+    int terminal_rows() const;
+    int terminal_cols() const;
+    bool too_small() const;
+    // Glyphs go out as UTF-8; otherwise line drawing and ASCII stand in for them.
+    bool utf8() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vt
