@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vt {
 
@@ -36,12 +37,6 @@ class NoPrinter : public Printer {
 protected:
     void send(std::string_view) override;
 };
-
-}  // namespace vt
-
-#include <vector>
-
-namespace vt {
 
 // The printer may take nothing for this long before it is a time-out; the screens tell the
 // operator it is 30 seconds.
