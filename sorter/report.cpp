@@ -61,8 +61,13 @@ Sorter::Stage Sorter::print_from_retry() {
     screen_.color(c.bright, c.background);
     at(23, 17, std::string(50, ' '));
     st_.page = 1;
+    st_.typed_while_printing.clear();
+    st_.last_key_check = p_.clock.steady_seconds();
     print_heading(1, true);
-    for (int i = 1; i <= st_.contacts; ++i) print_contact_line(i);
+    for (int i = 1; i <= st_.contacts; ++i) {
+        look_at_keys_while_printing();
+        print_contact_line(i);
+    }
     pr.line_end();
     pr.line_end();
     pr.print("    Total contacts logged =");
@@ -143,6 +148,17 @@ void Sorter::print_heading(int i, bool first) {
     st_.lines_on_page = 0;
 }
 
+// A long printout still shows its progress and still lets F1 and F2 act: once a tick, the
+// screen is shown and the keyboard looked at without waiting. Other keys are kept for the
+// closing menu.
+void Sorter::look_at_keys_while_printing() {
+    const double now = p_.clock.steady_seconds();
+    if (now - st_.last_key_check < seconds_per_tick) return;
+    st_.last_key_check = now;
+    Key k = console_.poll(0);
+    if (!k.none()) st_.typed_while_printing.push_back(k);
+}
+
 void Sorter::print_contact_line(int i) {
     const SortColours& c = st_.colours;
     Printer& pr = p_.printer;
@@ -191,7 +207,14 @@ Sorter::Stage Sorter::closing_menu() {
     at(23, 2, std::string(26, ' '));
     screen_.print(plain_number(st_.contacts));
     screen_.print("Contacts printed" + std::string(32, ' '));
-    switch (console_.wait_key().code) {
+    Key choice;
+    if (st_.typed_while_printing.empty()) {
+        choice = console_.wait_key();
+    } else {
+        choice = st_.typed_while_printing.front();
+        st_.typed_while_printing.pop_front();
+    }
+    switch (choice.code) {
         case '1':
             st_ = State{};
             return Stage::start;

@@ -5,6 +5,7 @@
 // The program is a loop of stages; each stage returns the stage it continues at. F1 and F2
 // are armed for the whole run: they pick a colour set and abandon whatever is under way by
 // throwing back to the loop, which goes on at the title screen, so the call stack never grows.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ private:
         bool printing = false;
         int page = 1;
         int lines_on_page = 0;
+        std::deque<Key> typed_while_printing;  // for the closing menu
+        double last_key_check = 0;
     };
 
     Stage run_stage(Stage s);
@@ -85,6 +88,7 @@ private:
     Stage print_from_retry();
     void print_heading(int i, bool first);
     void print_contact_line(int i);
+    void look_at_keys_while_printing();
     Stage closing_menu();
     [[noreturn]] void hand_back();
     void finish_printer();

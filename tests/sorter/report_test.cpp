@@ -6,6 +6,7 @@
 
 #include "base/failure.h"
 #include "base/format.h"
+#include "base/timebase.h"
 #include "tests/sorter/sorter_fixture.h"
 
 namespace vt::test {
@@ -186,6 +187,41 @@ TEST(SortReport, F2AtTheChecklistGoesBackToTheTitle) {
     EXPECT_EQ(r.m.screen.cell(1, 34).fg, 12);
     EXPECT_SCREEN_AT(r.m, 7, 22, "Enter Band-Mode for sorting...");
     EXPECT_EQ(r.printed(), "");
+}
+
+// A printer that takes a tick for every item, as a real one does.
+class SlowPrinter : public FakePrinter {
+public:
+    explicit SlowPrinter(FakeClock& c) : clock_(c) {}
+
+protected:
+    void send(std::string_view bytes) override {
+        clock_.advance(seconds_per_tick);
+        FakePrinter::send(bytes);
+    }
+
+private:
+    FakeClock& clock_;
+};
+
+TEST(SortReport, F1DuringALongPrintoutGoesBackToTheTitle) {
+    FakeMachine m;
+    m.keys.keys_waiting = [] { return false; };
+    m.tmp.write("ClubName.DAT", "\"Test Club\"\r\n");
+    m.tmp.write("PresBand.DAT", "\"40-SSB.BND\"\r\n");
+    m.write_records("40-SSB.BND", numbered_calls(200));
+    SlowPrinter printer(m.clock);
+    Platform platform{m.screen, m.display, m.keys, m.speaker, m.clock, printer, m.dir, m.programs};
+    Sorter sorter(platform);
+    // F2 first picks the colour set; F1 comes once the printout is under way (the four tones
+    // before it take 1.1 s, and the printout looks at the keyboard once a tick).
+    m.keys.fkey(2).type("\r\r").pause(1.15).fkey(1);
+    EXPECT_THROW(sorter.run(), ScriptDone);
+    EXPECT_EQ(m.screen.cell(1, 34).fg, 2);  // the title again, in the monochrome set
+    EXPECT_SCREEN_AT(m, 7, 22, "Enter Band-Mode for sorting...");
+    const std::string out = printer.raw;
+    EXPECT_NE(out.find("Page 1 of 4"), std::string::npos);
+    EXPECT_EQ(out.find("Total contacts logged"), std::string::npos);  // abandoned
 }
 
 TEST(SortPrinterFailures, TimeOutEndsTheRunOnAKey) {
