@@ -1,0 +1,91 @@
+#include "platform/terminal_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "tests/terminal/pty_support.h"
+
+namespace vt {
+namespace {
+
+using test::Pty;
+
+// The program's terminal mode: raw, as curses would leave it while the program runs.
+void go_raw() {
+    termios t{};
+    ::tcgetattr(0, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(0, TCSANOW, &t);
+}
+
+enum class End { normal, exception, signal_from_outside, crash };
+
+struct Case {
+    const char* name;
+    End end;
+    int sig;
+};
+
+TEST(TerminalSession, GivesTheTerminalBackOnEveryWayOut) {
+    const Case cases[] = {
+        {"normal end", End::normal, 0},
+        {"exception", End::exception, 0},
+        {"SIGTERM", End::signal_from_outside, SIGTERM},
+        {"SIGHUP", End::signal_from_outside, SIGHUP},
+        {"SIGINT", End::signal_from_outside, SIGINT},
+        {"SIGQUIT", End::signal_from_outside, SIGQUIT},
+        {"SIGSEGV", End::crash, SIGSEGV},
+        {"SIGBUS", End::crash, SIGBUS},
+        {"SIGFPE", End::crash, SIGFPE},
+        {"SIGILL", End::crash, SIGILL},
+        {"SIGABRT", End::crash, SIGABRT},
+    };
+    for (const auto& c : cases) {
+        Pty pty;
+        termios before = pty.mode();
+        auto run = test::run_on_pty(pty, [&] {
+            try {
+                TerminalSession session(0, 1);
+                session.set_reset_bytes("<reset>");
+                go_raw();
+                if (c.end == End::exception) throw std::runtime_error("gone wrong");
+                if (c.end == End::crash) {
+                    if (c.sig == SIGABRT) std::abort();
+                    ::raise(c.sig);
+                }
+                if (c.end == End::signal_from_outside) {
+                    ::kill(::getpid(), c.sig);  // as `kill` from another shell would
+                }
+            } catch (const std::exception&) {
+            }
+            return 0;
+        });
+        if (c.sig != 0) {
+            ASSERT_TRUE(WIFSIGNALED(run.status)) << c.name;
+            EXPECT_EQ(WTERMSIG(run.status), c.sig) << c.name;
+        } else {
+            ASSERT_TRUE(WIFEXITED(run.status)) << c.name;
+        }
+        EXPECT_NE(run.output.find("<reset>"), std::string::npos) << c.name;
+        EXPECT_TRUE(test::same_mode(pty.mode(), before)) << c.name;
+    }
+}
+
+TEST(TerminalSession, ResizeWakesTheWaitFd) {
+    Pty pty;
+    auto run = test::run_on_pty(pty, [] {
+        TerminalSession session(0, 1);
+        ::raise(SIGWINCH);
+        pollfd p{session.wake_fd(), POLLIN, 0};
+        bool woke = ::poll(&p, 1, 5000) == 1;
+        ::raise(SIGCONT);
+        return woke && session.take_continued() && !session.take_continued() ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+}
+
+}  // namespace
+}  // namespace vt
