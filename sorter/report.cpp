@@ -231,16 +231,7 @@ Sorter::Stage Sorter::closing_menu() {
 void Sorter::hand_back() {
     auto path = p_.programs.locate("VT-MONO");
     if (!path) throw Failure(failure::file_not_found, "VT-MONO not found");
-    finish_printer();
     throw EndProgram{0, *path};
-}
-
-// The run is over: a spooler hands on a page begun. Nothing is left to report a failure on.
-void Sorter::finish_printer() {
-    try {
-        p_.printer.flush();
-    } catch (const Failure&) {
-    }
 }
 
 }  // namespace vt

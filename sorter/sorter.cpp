@@ -35,7 +35,6 @@ void Sorter::run() {
             }
         }
     }
-    finish_printer();
     p_.display.refresh(screen_);
 }
 

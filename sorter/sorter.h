@@ -91,7 +91,6 @@ private:
     void look_at_keys_while_printing();
     Stage closing_menu();
     [[noreturn]] void hand_back();
-    void finish_printer();
 
     // Screen helpers.
     void fg(int colour);
