@@ -38,11 +38,11 @@ inline AdifFile read_adif(std::string_view text) {
         if (c != '<') throw std::runtime_error("stray text at byte " + std::to_string(pos));
         size_t close = text.find('>', pos);
         if (close == std::string_view::npos) throw std::runtime_error("unclosed tag");
-        std::string spec(text.substr(pos + 1, close - pos - 1));
-        for (auto& ch : spec) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        std::string tag(text.substr(pos + 1, close - pos - 1));
+        for (auto& ch : tag) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         pos = close + 1;
-        if (spec == "EOH" || spec == "EOR") {
-            if ((spec == "EOH") != in_header) throw std::runtime_error("misplaced <" + spec + ">");
+        if (tag == "EOH" || tag == "EOR") {
+            if ((tag == "EOH") != in_header) throw std::runtime_error("misplaced <" + tag + ">");
             (in_header ? file.header : (file.records.push_back(current), file.records.back())) =
                 current;
             current.clear();
@@ -50,13 +50,13 @@ inline AdifFile read_adif(std::string_view text) {
             open = false;
             continue;
         }
-        size_t colon = spec.find(':');
-        if (colon == std::string::npos) throw std::runtime_error("no length in <" + spec + ">");
-        std::string name = spec.substr(0, colon);
-        std::string len = spec.substr(colon + 1);
+        size_t colon = tag.find(':');
+        if (colon == std::string::npos) throw std::runtime_error("no length in <" + tag + ">");
+        std::string name = tag.substr(0, colon);
+        std::string len = tag.substr(colon + 1);
         if (size_t type = len.find(':'); type != std::string::npos) len.resize(type);
         if (len.empty() || len.find_first_not_of("0123456789") != std::string::npos)
-            throw std::runtime_error("bad length in <" + spec + ">");
+            throw std::runtime_error("bad length in <" + tag + ">");
         size_t n = std::stoul(len);
         if (pos + n > text.size()) throw std::runtime_error("field " + name + " runs past the end");
         if (current.count(name)) throw std::runtime_error("field " + name + " twice");

@@ -205,8 +205,9 @@ TEST(Export, AdifLengthsCountBytesAndSubmodesAppear) {
     EXPECT_EQ(rec["CALL"], "QQ1 ?X");
     EXPECT_EQ(rec["MODE"], "MFSK");
     EXPECT_EQ(rec["SUBMODE"], "FT4");
-    EXPECT_TRUE(r.warned("note: 440-DIG.BND names no exact mode; its ADIF MODE is RTTY (name it "
-                         "with --map 440-DIG=440,MODE)"))
+    EXPECT_TRUE(
+        r.warned("note: 440-DIG.BND names no exact mode; its ADIF MODE is RTTY (name it "
+                 "with --map 440-DIG=440,MODE)"))
         << r.err;
 }
 
