@@ -1,14 +1,264 @@
-// Placeholder log review, search, correction and kill.
+// Looking back at the log of the current band: the search with its correction, the review
+// page by page, and the kill of the last contact.
+#include "base/format.h"
 #include "logger/logger.h"
+#include "screen/frames.h"
 
 namespace vt {
+namespace {
 
-Stage Logger::search_log() { return Stage::redraw_main_screen; }
-Stage Logger::correct_contact(int, const ContactRecord&) { return Stage::redraw_main_screen; }
-Stage Logger::review_log(bool) {
-    s_.rate_display_on = 1;
+int upper(const Key& k) {
+    return k.code >= 'a' && k.code <= 'z' ? k.code - 32 : k.code;
+}
+
+// The first help key of the search and the correction: the edit help, then the main screen.
+void arm_edit_help(Logger& l) {
+    l.console().arm(1, [&l] {
+        l.show_edit_help();
+        l.continue_at(Stage::redraw_main_screen);
+    });
+}
+
+// A flashing phase keeps its length with the sound off, so the confirmation never spins.
+void flash_tone(Logger& l, int hz, double ticks) {
+    if (l.state().sound_on)
+        l.sound(hz, ticks * l.state().sound_on);
+    else
+        l.console().wait_ticks(ticks);
+}
+
+}  // namespace
+
+Stage Logger::search_log() {
+    put(13, 4, std::string(73, ' '));
+    put(14, 4, std::string(73, ' '));
+    const std::string key = s_.call_entry.substr(1);
+    arm_edit_help(*this);
+    if (key == "CALL") {
+        show_edit_help();
+        return Stage::redraw_main_screen;
+    }
+    BandFile f(p_.dir, s_.band_file_name);
+    for (int p = 1; p <= s_.contact_number - 1; ++p) {
+        if (s_.call_table[p].find(key) == std::string::npos) continue;
+        const ContactRecord rec = f.read_record(p);
+        put(11, 5, using_commas(p, 5));
+        put(11, 20, rec.time);
+        put(11, 40, rec.call);
+        put(11, 60, rec.section);
+        put(14, 28, "Match to <");
+        fg(v_.normal);
+        scr().print(" " + key + " ");
+        fg(v_.bright);
+        scr().print(">...EDIT Y/N ? ");
+        fg(v_.normal);
+        play_rising_alert();
+        if (upper(con_.wait_key()) == 'Y') {
+            f.close();
+            return correct_contact(p, rec);
+        }
+    }
+    colors(v_.mono ? 15 : v_.alert, v_.background);
+    put(13, 13, " No more <" + key + "> matches were found. <ENTER> to continue.");
+    colors(v_.normal, v_.background);
+    put(14, 28, std::string(40, ' '));
+    con_.wait_key();
+    f.close();
+    play_sweep_down();
     return Stage::redraw_main_screen;
 }
-Stage Logger::kill_last_contact() { return Stage::redraw_main_screen; }
+
+Stage Logger::correct_contact(int p, const ContactRecord& rec) {
+    // However the correction is left (a function key during the duplicate display, say), the
+    // next duplicate found at the call-sign prompt must not come back here.
+    struct ClearFlag {
+        int& flag;
+        ~ClearFlag() { flag = 0; }
+    } clear_flag{s_.dup_edit_flag};
+
+    put(13, 5, std::string(70, ' '));
+    put(14, 5, std::string(70, ' '));
+    play_sweep_up();
+    put(13, 23, "Enter change ");
+    arm_edit_help(*this);
+    Field& f = s_.field;
+    f.row = 13;
+    f.col = 40;
+    f.max = 8;
+    edit_call_field();
+    const std::string call = f.text;
+
+    if (!call.empty() && s_.call_table[p].find(call) == std::string::npos) {
+        s_.call_entry = call;
+        s_.dup_edit_flag = 1;
+        // Slot contact_number is looked at only while the band file still holds its record
+        // (a killed contact): a slot left from a longer band loaded earlier has no record here
+        // for the duplicate display to show.
+        int last = s_.contact_number - 1;
+        if (BandFile(p_.dir, s_.band_file_name).record_count() >= s_.contact_number)
+            last = s_.contact_number;
+        for (int i = 1; i <= last; ++i) {
+            if (s_.call_table[i].compare(0, call.size(), call) == 0) {
+                s_.dup_index = i;
+                s_.correct_p = p;
+                s_.correct_rec = rec;
+                return duplicate_display();
+            }
+        }
+    }
+    s_.dup_edit_flag = 0;
+
+    f.row = 13;
+    f.col = 60;
+    f.max = 8;
+    f.dash_after_letter = true;
+    edit_call_field();
+    f.dash_after_letter = false;
+    const std::string section = f.text.empty() ? rec.section : f.text;
+
+    // The table changes with the file, so that a correction abandoned on the way leaves the
+    // duplicate check and the file agreeing.
+    const std::string new_call = call.empty() ? s_.call_table[p] : fit(call, call_width);
+    {
+        BandFile out(p_.dir, s_.band_file_name);
+        out.write_record(p, make_record(new_call, section, rec.time));
+    }
+    s_.call_table[p] = new_call;
+    play_sweep_down();
+    scr().set_window(8, 24);
+    scr().clear_window();
+    return Stage::redraw_main_screen;
+}
+
+Stage Logger::review_log(bool ask_start) {
+    set_region(error_line::after_clock);
+    TextScreen& s = scr();
+    colors(v_.normal, v_.background);
+    const int last = s_.contact_number - 1;
+    int start = last;
+    con_.arm(1, [this] { show_log_help(); });
+    if (ask_start) {
+        if (s_.contact_number <= 1) {
+            s_.rate_display_on = 1;
+            return Stage::restart_call_prompt;
+        }
+        s.set_window(8, 24);
+        s.clear_window();
+        draw_review_frame(s);
+        s_.field.clock_col = 4;
+        put(11, 15, "Enter start point for log display or <ENTER> for all");
+        put(13, 35, "F1 for HELP");
+        Field& f = s_.field;
+        f.row = 11;
+        f.col = 70;
+        f.max = 4;
+        f.chars = charset::digits;
+        f.dash_before_letter = f.dash_after_letter = false;
+        edit_field();
+        const int typed = static_cast<int>(leading_number(f.text));
+        // Records past the last contact are killed or were never written: showing them would
+        // be a wrong log, so a start point above it starts at the last contact.
+        if (typed != 0) start = typed < last ? typed : last;
+    }
+
+    play_sweep_up();
+    auto start_page = [&] {
+        s.set_window(8, 24);
+        s.clear_window();
+        colors(v_.frame, v_.background);
+        draw_review_frame(s);
+        alert_bar(v_.bright);
+        put(10, 4, " Contact ");
+        put(10, 20, "  Zulu ");
+        put(10, 39, " Call Sign ");
+        put(10, 59, " Class/Sect ");
+        colors(v_.bright, v_.background);
+    };
+    start_page();
+    BandFile f(p_.dir, s_.band_file_name);
+    int line = 0;
+    for (int p = start; p >= 1; --p) {
+        const ContactRecord rec = f.read_record(p);
+        const int row = 12 + line;
+        put(row, 4, using_commas(p, 5));
+        put(row, 20, rec.time);
+        put(row, 40, rec.call);
+        put(row, 60, rec.section);
+        if (++line < 10) continue;
+        colors(v_.mono ? 15 : v_.alert, v_.background);
+        put(23, 21, "Press any key to continue, <ESC> to quit");
+        fg(v_.note);
+        put(22, 15, "NOTE: To edit, precede the Call search key with (*)");
+        fg(v_.bright);
+        if (con_.wait_key().code == Key::escape) {
+            f.close();
+            play_sweep_down();
+            // The monochrome build leaves the page standing; the main screen redraw clears it.
+            if (!v_.mono) s.clear_window();
+            s_.rate_display_on = 1;
+            return Stage::redraw_main_screen;
+        }
+        play_sweep_up();
+        start_page();
+        line = 0;
+    }
+    heading_on_background();
+    put(22, 22, "END of FILE.  Press any key to continue");
+    colors(v_.normal, v_.background);
+    f.close();
+    con_.wait_key();
+    s_.rate_display_on = 1;
+    play_sweep_down();
+    return Stage::redraw_main_screen;
+}
+
+Stage Logger::kill_last_contact() {
+    set_region(error_line::after_clock);
+    if (s_.contact_number <= 1) return Stage::redraw_main_screen;
+    TextScreen& s = scr();
+    Key k;
+    do {
+        if (v_.mono) {
+            colors(0, 15);
+            put(14, 38, " DELETE Y/N ");
+        } else {
+            s.color(v_.bright, v_.alert, v_.alert);
+            put(14, 39, "DELETE Y/N");
+        }
+        put(13, 40, " " + s_.last_call);
+        flash_tone(*this, 1000, 3);
+        if (v_.mono) {
+            colors(v_.normal, v_.background);
+            put(14, 38, std::string(12, ' '));
+            put(13, 40, std::string(11, ' '));
+        } else {
+            // The texts keep bright on alert: they flash on a steady bar while the border does.
+            s.color(std::nullopt, std::nullopt, v_.background);
+            put(14, 39, std::string(11, ' '));
+            put(13, 40, std::string(8, ' '));
+        }
+        flash_tone(*this, 2000, 5);
+        k = con_.poll(0);
+    } while (k.none());
+    colors(v_.normal, v_.background);
+    if (upper(k) == 'Y') {
+        s_.last_call.clear();
+        s_.last_class.clear();
+        s_.last_time.clear();
+        if (s_.contact_number > 2) {
+            BandFile f(p_.dir, s_.band_file_name);
+            const ContactRecord r = f.read_record(s_.contact_number - 2);
+            s_.last_call = r.call;
+            s_.last_class = r.section;
+            s_.last_time = r.time;
+        }
+        --s_.contact_number;
+        // The killed record stays in the file until the next contact overwrites it; until
+        // then this band counts one record less.
+        s_.records = s_.contact_number - 1;
+        forget_contact_for_rate();
+    }
+    return Stage::redraw_main_screen;
+}
 
 }  // namespace vt

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "logger_fixture.h"
+
+namespace vt::test {
+namespace {
+
+// Contact n is "QQ<n>" at 10:<n>.
+std::vector<std::string> numbered(int n) {
+    std::vector<std::string> rows;
+    for (int i = 1; i <= n; ++i)
+        rows.push_back(record("QQ" + std::to_string(i), "1A-ON", "10:" + two_digits(i % 60)));
+    return rows;
+}
+
+// A resumed 40-SSB contest with these records, at the call-sign prompt.
+void resumed(LoggerRun& r, const std::vector<std::string>& rows) {
+    r.contest();
+    r.records("40-SSB.BND", rows);
+    r.resume().pause(1);
+}
+
+std::string review_row(int contact) {
+    return using_commas(contact, 5) + std::string(11, ' ') + "10:" + two_digits(contact);
+}
+
+TEST(LogReview, PagesOfTenFromTheLastDownToTheFirst) {
+    struct Page {
+        int keys;         // keys pressed after F2
+        int first, last;  // contacts on rows 12 on
+        bool end;         // the END line instead of the page prompt
+    } pages[] = {{0, 25, 16, false}, {1, 15, 6, false}, {2, 5, 1, true}};
+    for (const Page& pg : pages) {
+        LoggerRun r;
+        resumed(r, numbered(25));
+        r.m.keys.fkey(2).pause(1);
+        for (int i = 0; i < pg.keys; ++i) r.m.keys.type("x").pause(1);
+        r.run();
+        int row = 12;
+        for (int p = pg.first; p >= pg.last; --p, ++row) {
+            EXPECT_EQ(r.m.at(row, 4, 21), review_row(p)) << p;
+            EXPECT_EQ(r.m.at(row, 40, 8), fit("QQ" + std::to_string(p), 8)) << p;
+        }
+        if (row <= 21) {
+            EXPECT_EQ(r.m.at(row, 4, 5), "     ") << "nothing after contact 1";
+        }
+        EXPECT_EQ(r.m.at(10, 4, 9), " Contact ");
+        if (pg.end) {
+            EXPECT_EQ(r.m.at(22, 22, 39), "END of FILE.  Press any key to continue");
+            EXPECT_EQ(r.m.at(23, 21, 10), "          ");
+        } else {
+            EXPECT_EQ(r.m.at(23, 21, 40), "Press any key to continue, <ESC> to quit");
+            EXPECT_EQ(r.m.at(22, 15, 51), "NOTE: To edit, precede the Call search key with (*)");
+        }
+    }
+}
+
+TEST(LogReview, LeavingByEscOrAtTheEndRunsTheRateDisplayAgain) {
+    for (const char* keys : {"\x1b", "xxx"}) {
+        LoggerRun r;
+        resumed(r, numbered(25));
+        r.m.keys.type("LOG\r").pause(1).type("\r").pause(1);
+        for (const char* k = keys; *k; ++k) r.m.keys.type(std::string(1, *k)).pause(1);
+        r.run();
+        EXPECT_EQ(r.st().rate_display_on, 1) << keys;
+        EXPECT_EQ(r.m.at(11, 40, 1), "\x1A") << keys << "\n" << r.m.dump();
+        EXPECT_EQ(r.m.at(13, 4, 14), " Last Contact ") << keys;
+    }
+}
+
+TEST(LogReview, NothingRecorded) {
+    // F2 shows the empty page and the end at once.
+    LoggerRun f2;
+    resumed(f2, {});
+    f2.m.keys.fkey(2).pause(1);
+    f2.run();
+    EXPECT_EQ(f2.m.at(22, 22, 39), "END of FILE.  Press any key to continue");
+    EXPECT_EQ(f2.m.at(12, 4, 5), "     ");
+
+    // LOG goes straight back to the call-sign prompt.
+    LoggerRun log;
+    resumed(log, {});
+    log.m.keys.type("LOG\r").pause(1);
+    log.run();
+    EXPECT_EQ(log.st().rate_display_on, 1);
+    EXPECT_EQ(log.m.at(11, 40, 9), "\x1A________");
+    EXPECT_EQ(log.m.at(11, 15, 5), "     ");
+}
+
+TEST(LogReview, StartPoint) {
+    struct Case {
+        const char* before;  // keys before LOG
+        const char* typed;
+        int first;
+    } cases[] = {
+        {"", "\r", 12},
+        {"", "0\r", 12},
+        {"", "5\r", 5},
+        // Past the log: records past the last contact are not part of it.
+        {"", "99\r", 12},
+        {"", "13\r", 12},
+        // A killed contact is not shown, although its record is still in the file.
+        {"\x01Y", "12\r", 11},
+    };
+    for (const Case& c : cases) {
+        LoggerRun r;
+        resumed(r, numbered(12));
+        if (c.before[0] == '\x01') r.m.keys.fkey(6).pause(1).type(c.before + 1).pause(1);
+        r.m.keys.type("LOG\r").pause(1);
+        r.m.keys.type(c.typed).pause(1);
+        r.run();
+        EXPECT_EQ(r.m.at(12, 4, 21), review_row(c.first)) << c.typed;
+        EXPECT_EQ(r.m.at(11, 15, 20), std::string(20, ' ')) << c.typed;
+    }
+}
+
+TEST(LogReview, StartPromptAndClockColumn) {
+    LoggerRun r;
+    resumed(r, numbered(3));
+    r.m.keys.type("LOG\r").pause(1).type("2").pause(1);
+    r.run();
+    EXPECT_EQ(r.m.at(11, 15, 52), "Enter start point for log display or <ENTER> for all");
+    EXPECT_EQ(r.m.at(13, 35, 11), "F1 for HELP");
+    EXPECT_EQ(r.m.at(11, 70, 5),
+              "\x1A"
+              "2___");
+    EXPECT_EQ(r.m.at(11, 4, 3), "12:");  // the running clock
+    EXPECT_EQ(r.st().rate_display_on, 0);
+}
+
+// ---- search and correction
+
+std::vector<std::string> four_calls() {
+    return {record("QQ7XY", "2A-ON", "10:00"), record("QQ1AA", "3A-QC", "10:05"),
+            record("QQ7XZ", "1D-MB", "10:10"), record("QQ7AB", "4A-BC", "10:15")};
+}
+
+TEST(Search, MatchesInContactNumberOrderThenNoMore) {
+    struct Step {
+        int no_keys;
+        const char* at_11;  // contact number, time, call at row 11
+        const char* at_40;
+    } steps[] = {{0, "    1          10:00", "QQ7XY   "}, {1, "    3          10:10", "QQ7XZ   "}};
+    for (const Step& st : steps) {
+        LoggerRun r;
+        resumed(r, four_calls());
+        r.m.keys.type("*Q7X\r").pause(1);
+        for (int i = 0; i < st.no_keys; ++i) r.m.keys.type(i % 2 ? "\r" : "n").pause(1);
+        r.run();
+        EXPECT_EQ(r.m.at(11, 5, 20), st.at_11) << st.no_keys;
+        EXPECT_EQ(r.m.at(11, 40, 8), st.at_40) << st.no_keys;
+        EXPECT_EQ(r.m.at(14, 28, 30), "Match to < Q7X >...EDIT Y/N ? ") << st.no_keys;
+    }
+    LoggerRun r;
+    resumed(r, four_calls());
+    r.m.keys.type("*Q7X\r").pause(1).type("n").pause(1).type("\r").pause(1);
+    r.run();
+    const std::string no_more = " No more <Q7X> matches were found. <ENTER> to continue.";
+    EXPECT_EQ(r.m.at(13, 13, no_more.size()), no_more);
+    EXPECT_EQ(r.m.at(14, 28, 40), std::string(40, ' '));
+
+    // The key is plain text: "?" matches only a "?".
+    LoggerRun q;
+    resumed(q, four_calls());
+    q.m.keys.type("*Q?\r").pause(1);
+    q.run();
+    EXPECT_EQ(q.m.at(13, 13, 10), " No more <");
+}
+
+// Runs a correction of the contact found by `search` with the keys after "Y"; the band file.
+std::string corrected(const std::string& search, const std::string& keys,
+                      LoggerRun* keep = nullptr) {
+    LoggerRun local;
+    LoggerRun& r = keep ? *keep : local;
+    resumed(r, four_calls());
+    r.m.keys.type("*" + search + "\r").pause(1).type("y").pause(1);
+    r.m.keys.type(keys).pause(1);
+    r.run();
+    return r.band();
+}
+
+TEST(Correction, WritesTheFileAndKeepsTheTime) {
+    struct Case {
+        const char* search;
+        const char* keys;  // the call-sign field, then the class/section field
+        int contact;
+        const char* record;
+    } cases[] = {
+        // Only the class/section: the call sign and the time stay.
+        {"QQ1", "\r3bon\r", 2, "QQ1AA   3B-ON    10:05"},
+        // Only the call sign.
+        {"QQ1", "QQ2BB\r\r", 2, "QQ2BB   3A-QC    10:05"},
+        // Shorter and contained in the old call: no duplicate check, although QQ7XZ begins so.
+        {"QQ7XY", "QQ7X\r\r", 1, "QQ7X    2A-ON    10:00"},
+    };
+    for (const Case& c : cases) {
+        LoggerRun r;
+        std::string band = corrected(c.search, c.keys, &r);
+        ASSERT_EQ(band.size(), 88u) << c.keys;
+        EXPECT_EQ(band.substr((c.contact - 1) * 22, 22), c.record) << c.keys;
+        EXPECT_EQ(r.st().call_table[c.contact], std::string(c.record).substr(0, 8)) << c.keys;
+        // The last contact stays as it was, and the main screen is back.
+        EXPECT_EQ(r.m.at(13, 41, 8), "QQ7AB   ") << c.keys;
+        EXPECT_EQ(r.m.at(11, 40, 1), "\x1A") << c.keys;
+    }
+}
+
+TEST(Correction, ADuplicateCallShowsTheDuplicateAndAsksAgain) {
+    // QQ7 is the beginning of QQ7XY: the typed length is what is compared.
+    LoggerRun shown;
+    resumed(shown, four_calls());
+    shown.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7\r").pause(1);
+    shown.run();
+    EXPECT_EQ(shown.m.at(15, 27, 27), " PRESS <ENTER> TO CONTINUE ");
+    EXPECT_EQ(shown.m.at(13, 41, 5), "QQ7XY");
+    EXPECT_EQ(shown.m.at(13, 5, 4), "   1");
+
+    LoggerRun again;
+    resumed(again, four_calls());
+    again.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7\r").pause(1);
+    again.m.keys.type("\r").pause(1);
+    again.run();
+    EXPECT_EQ(again.m.at(13, 23, 13), "Enter change ");
+    EXPECT_EQ(again.m.at(13, 40, 9), "\x1A________");
+
+    LoggerRun done;
+    std::string band = corrected("QQ1", "QQ7\r\rQQ9ZZ\r\r", &done);
+    EXPECT_EQ(band.substr(22, 22), "QQ9ZZ   3A-QC    10:05");
+    EXPECT_EQ(done.st().dup_edit_flag, 0);
+}
+
+TEST(Correction, AbandonedCorrectionLeavesNoTrace) {
+    // A function key in the duplicate display of a correction: the next real duplicate goes
+    // back to the prompt, not into the old correction.
+    LoggerRun r;
+    resumed(r, four_calls());
+    r.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7\r").pause(1);
+    r.m.keys.fkey(2).pause(1).type("x").pause(1);  // the review, then the main screen
+    r.m.keys.type("QQ7AB\r").pause(1).type("\r").pause(1);
+    r.run();
+    EXPECT_EQ(r.st().dup_edit_flag, 0);
+    EXPECT_NE(r.m.at(13, 23, 13), "Enter change ");
+    EXPECT_EQ(r.m.at(11, 40, 9), "\x1A________");
+
+    // A function key at the class/section field: the table keeps the call the file holds,
+    // so that call is still a duplicate.
+    LoggerRun cls;
+    resumed(cls, four_calls());
+    cls.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ5\r").pause(1);
+    cls.m.keys.fkey(2).pause(1).type("x").pause(1);
+    cls.m.keys.type("QQ1AA\r").pause(1);
+    cls.run();
+    std::string unchanged;
+    for (const std::string& row : four_calls()) unchanged += row;
+    EXPECT_EQ(cls.band(), unchanged);
+    EXPECT_EQ(cls.st().call_table[2], "QQ1AA   ");
+    EXPECT_EQ(cls.m.at(15, 27, 27), " PRESS <ENTER> TO CONTINUE ");
+}
+
+// ---- kill
+
+TEST(Kill, RemovesTheLastContactButNotItsRecord) {
+    // The only contact of a band.
+    LoggerRun one;
+    resumed(one, numbered(1));
+    one.m.keys.fkey(6).pause(1).type("y").pause(1);
+    one.run();
+    EXPECT_EQ(one.st().contact_number, 1);
+    EXPECT_EQ(one.st().last_call, "");
+    EXPECT_EQ(one.m.at(11, 5, 5), "    1");
+    EXPECT_EQ(one.m.at(13, 41, 8), std::string(8, ' '));
+    EXPECT_EQ(one.band().size(), 22u);
+
+    // The killed call is logged again without a duplicate, over the killed record.
+    LoggerRun two;
+    resumed(two, numbered(2));
+    two.m.keys.fkey(6).pause(1).type("Y").pause(1);
+    two.m.keys.type("QQ2\r").pause(1).type("5aon\r").pause(1);
+    two.run();
+    EXPECT_EQ(two.band().substr(0, 22), numbered(2)[0]);
+    EXPECT_EQ(two.band().substr(22), "QQ2     5A-ON    12:00");
+    EXPECT_EQ(two.st().contact_number, 3);
+
+    // Any other key keeps it.
+    LoggerRun no;
+    resumed(no, numbered(2));
+    no.m.keys.fkey(6).pause(1).type("n").pause(1);
+    no.run();
+    EXPECT_EQ(no.st().contact_number, 3);
+    EXPECT_EQ(no.st().last_call, fit("QQ2", 8));
+    const auto& ev = no.m.speaker.events;
+    EXPECT_NE(std::find(ev.begin(), ev.end(), ToneEvent{2000, 5}), ev.end());
+}
+
+TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
+    LoggerRun r;
+    resumed(r, numbered(3));
+    r.m.keys.fkey(6).pause(1).type("y").pause(1);
+    r.run();
+    EXPECT_EQ(r.st().contact_number, 3);
+    EXPECT_EQ(r.st().records, 2);
+    EXPECT_EQ(r.m.at(13, 20, 5), "10:02");
+    EXPECT_EQ(r.m.at(13, 41, 8), fit("QQ2", 8));
+    EXPECT_EQ(r.band().size(), 66u);  // the file keeps its length
+
+    // A band left with ESC from the club name screen comes back with the count of the kill.
+    LoggerRun esc;
+    resumed(esc, numbered(3));
+    esc.m.keys.fkey(6).pause(1).type("y").pause(1).fkey(3).pause(1).key(Key::escape).pause(1);
+    esc.run();
+    EXPECT_EQ(esc.st().contact_number, 3);
+}
+
+TEST(Kill, ConfirmationFlashes) {
+    struct Case {
+        bool mono;
+        int col;
+        const char* text;
+        int fg, bg, border;
+    } cases[] = {{false, 39, "DELETE Y/N", 15, 4, 12}, {true, 38, " DELETE Y/N ", 0, 7, 0}};
+    for (const Case& c : cases) {
+        LoggerRun r(c.mono);
+        resumed(r, numbered(2));
+        // F1 comes in while the first tone sounds: the help it opens leaves rows 13-14 as
+        // the first phase drew them.
+        r.m.keys.fkey(6).fkey(1).pause(1);
+        r.run();
+        EXPECT_EQ(r.m.at(14, c.col, std::string(c.text).size()), c.text) << c.mono;
+        EXPECT_EQ(r.m.at(13, 40, 9), " " + fit("QQ2", 8)) << c.mono;
+        EXPECT_EQ(r.m.screen.cell(14, c.col).fg, c.fg) << c.mono;
+        EXPECT_EQ(r.m.screen.cell(14, c.col).bg, c.bg) << c.mono;
+        EXPECT_EQ(r.m.screen.border(), c.border) << c.mono;
+        // In time with the first tone, 1000 Hz for 3 ticks.
+        const auto& ev = r.m.speaker.events;
+        auto has = [&](ToneEvent t) { return std::find(ev.begin(), ev.end(), t) != ev.end(); };
+        EXPECT_TRUE(has({1000, 3})) << c.mono;
+    }
+}
+
+TEST(Kill, WithTheSoundOffKeepsItsRhythmWithoutSpinning) {
+    LoggerRun r;
+    resumed(r, numbered(2));
+    r.m.keys.fkey(5).pause(1);
+    int before = 0;
+    {
+        LoggerRun probe;
+        resumed(probe, numbered(2));
+        probe.m.keys.fkey(5).pause(1);
+        probe.run();
+        before = probe.m.keys.polls;
+    }
+    r.m.keys.fkey(6).pause(10).type("y").pause(1);
+    r.run();
+    EXPECT_EQ(r.st().contact_number, 2);
+    // Ten seconds of flashing are about 23 passes of 8 ticks; a spinning loop would poll the
+    // keyboard thousands of times.
+    EXPECT_LT(r.m.keys.polls - before, 200);
+    for (const ToneEvent& e : r.m.speaker.events) EXPECT_NE(e.hz, 2000);
+}
+
+}  // namespace
+}  // namespace vt::test
