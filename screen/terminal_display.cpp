@@ -251,10 +251,10 @@ struct TerminalDisplay::Impl {
 
     bool unchanged(const TextScreen& s) const {
         if (!drawn || s.border() != shown_border) return false;
-        if (&s == shown_screen && s.version() == shown_version) return true;
         int col = s.cursor_col() > screen_cols ? screen_cols : s.cursor_col();
         if (s.cursor_row() != shown_row || col != shown_col) return false;
         if ((s.cursor_hidden() ? 1 : 0) != shown_hidden) return false;
+        if (&s == shown_screen && s.version() == shown_version) return true;
         for (int r = 1; r <= screen_rows; ++r)
             for (int c = 1; c <= screen_cols; ++c)
                 if (!(shadow[(r - 1) * screen_cols + (c - 1)] == s.cell(r, c))) return false;
