@@ -27,6 +27,9 @@ static Stage printer_timed_out(Logger& l) {
     const Variant& v = l.variant();
     s.printer_on = 0;
     if (v.mono) {
+        // No reload here: the count must still follow the band file, or the next contact
+        // overwrites one already in it.
+        s.contact_number = s.records + 1;
         l.colors(v.bright, v.background);
         l.play_sweep_down();
         return Stage::redraw_main_screen;

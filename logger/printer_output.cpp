@@ -34,10 +34,16 @@ void Logger::print_page_header() {
 
 void Logger::print_work_sheet_line() {
     Printer& pr = p_.printer;
+    // The record is in the band file already: count it before the printer can hang or fail,
+    // so that a recovery which abandons the recording (the monochrome time-out, a function key
+    // pressed while a fault is shown) never lets the next contact overwrite it.
+    const int contact = s_.contact_number;
+    s_.records = contact;
+    s_.contact_number = contact + 1;
     alert_bar(v_.normal);
     put(13, 4, "Printing.  If message stays check printer or it will be taken off-line");
     p_.screen.line_end();
-    const std::string number = using_plain(s_.contact_number, 4);
+    const std::string number = using_plain(contact, 4);
     const std::string avg = using_commas(s_.rate.average_interval, 5);
     printer_item([&] { pr.tab_to(11); });
     printer_item([&] { pr.print(number); });
@@ -78,7 +84,16 @@ void Logger::band_printer_check() {
     s.line_end();
     put(11, 10, "If this is not corrected within 30 seconds printer will be disabled");
     s.line_end();
-    printer_item([this] { p_.printer.line_end(); });
+    try {
+        printer_item([this] { p_.printer.line_end(); });
+    } catch (const ContinueAt&) {
+        // The new band is chosen but not loaded yet: a printer switched off by its time-out
+        // still leads to loading it, as the band change would have, or the next contact would
+        // go to the new band's file with the old band's count and call signs.
+        if (s_.printer_on) throw;
+        s_.rate_display_on = 1;
+        continue_at(Stage::load_band_file);
+    }
     colors(v_.normal, v_.background);
 }
 
