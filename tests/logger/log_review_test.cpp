@@ -262,6 +262,30 @@ TEST(Correction, AbandonedCorrectionLeavesNoTrace) {
     EXPECT_EQ(cls.m.at(15, 27, 27), " PRESS <ENTER> TO CONTINUE ");
 }
 
+TEST(Correction, SlotAfterTheLastContactCountsOnlyWhileItsRecordIsInTheFile) {
+    // A killed contact's call is still refused, as the duplicate display can show its record.
+    LoggerRun killed;
+    resumed(killed, four_calls());
+    killed.m.keys.fkey(6).pause(1).type("y").pause(1);
+    killed.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7AB\r").pause(1);
+    killed.run();
+    EXPECT_EQ(killed.m.at(15, 27, 27), " PRESS <ENTER> TO CONTINUE ");
+    EXPECT_EQ(killed.m.at(13, 41, 5), "QQ7AB");
+
+    // A slot left from a longer band loaded before has no record in this band file: the
+    // correction is taken instead of failing on a record that does not exist.
+    LoggerRun stale;
+    stale.contest();
+    stale.m.write_records("20-CW.BND", {record("QQ5EE", "1A-ON", "11:00")});
+    stale.records("40-SSB.BND", four_calls());
+    stale.resume().pause(1).fkey(3).pause(1).type("Y").pause(1).type("20cw\r").pause(1);
+    stale.m.keys.type("*QQ5\r").pause(1).type("y").pause(1).type("QQ1AA\r").pause(1);
+    stale.m.keys.type("\r").pause(1);
+    stale.run();
+    EXPECT_FALSE(stale.ended_by) << stale.m.dump();
+    EXPECT_EQ(stale.m.tmp.read("20-CW.BND"), record("QQ1AA", "1A-ON", "11:00"));
+}
+
 // ---- kill
 
 TEST(Kill, RemovesTheLastContactButNotItsRecord) {
