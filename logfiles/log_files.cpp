@@ -38,9 +38,12 @@ static void fail_errno(const std::string& what) {
     throw Failure(failure_from_errno(err), what);
 }
 
-BandFile::BandFile(const ContestDir& dir, std::string_view name) : name_(name) {
+BandFile::BandFile(const ContestDir& dir, std::string_view name)
+    : name_(name), folder_(dir.path()) {
     std::string p = dir.path_for(name);
     fd_ = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+    // A log on read-only media can still be read; a write to it then fails as it should.
+    if (fd_ < 0 && (errno == EACCES || errno == EROFS)) fd_ = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0 && errno == ENOENT) {
         fd_ = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd_ >= 0) created_ = true;
@@ -81,6 +84,7 @@ void BandFile::write_record(int n, const ContactRecord& r) {
         ssize_t w = ::pwrite(fd_, b.data() + done, b.size() - done, at + static_cast<off_t>(done));
         if (w < 0) {
             if (errno == EINTR) continue;
+            if (errno == EBADF) errno = EACCES;  // opened for reading only
             fail_errno(name_);
         }
         done += static_cast<size_t>(w);
@@ -88,7 +92,12 @@ void BandFile::write_record(int n, const ContactRecord& r) {
     // The contact must survive a power cut the moment its number moves on.
     if (::fdatasync(fd_) != 0) fail_errno(name_);
     if (created_) {
-        // A new file's name must reach the disk too.
+        // A new band file's name must reach the disk too, or a power cut could lose the file.
+        int d = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (d >= 0) {
+            ::fsync(d);
+            ::close(d);
+        }
         created_ = false;
     }
 }

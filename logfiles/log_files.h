@@ -48,13 +48,14 @@ public:
     ContactRecord read_record(int n) const;
     void write_record(int n, const ContactRecord& r);
     void close();
-    // Deletes the file if it is empty and this open just created it.
+    // True when this open created the file (until the first record is written).
     bool created() const { return created_; }
 
 private:
     int fd_ = -1;
     bool created_ = false;
     std::string name_;
+    std::string folder_;
 };
 
 // State files: one item, a quoted text or a bare number, ended by CR LF.
