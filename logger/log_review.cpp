@@ -136,12 +136,12 @@ Stage Logger::review_log(bool ask_start) {
     colors(v_.normal, v_.background);
     const int last = s_.contact_number - 1;
     int start = last;
+    if (ask_start && s_.contact_number <= 1) {
+        s_.rate_display_on = 1;
+        return Stage::restart_call_prompt;
+    }
     con_.arm(1, [this] { show_log_help(); });
     if (ask_start) {
-        if (s_.contact_number <= 1) {
-            s_.rate_display_on = 1;
-            return Stage::restart_call_prompt;
-        }
         s.set_window(8, 24);
         s.clear_window();
         draw_review_frame(s);
