@@ -131,18 +131,21 @@ Stage Logger::record_contact() {
     // On stable storage before anything else happens: the printer may hang or fail next.
     f.write_record(n, make_record(s_.call_entry, s_.class_entry, s_.last_time));
     f.close();
+    // The contact is in the file: count it now, before the printer can hang or fail, so that
+    // a recovery or a function key served while the printer waits never lets the next
+    // contact overwrite it, and a kill then takes this one.
+    s_.records = n;
+    s_.contact_number = n + 1;
     if (n == 1 && s_.other_bands_total == 0) write_start_time();
     colors(v_.normal, v_.background);
     if (s_.printer_on) {
-        print_work_sheet_line();
+        print_work_sheet_line(n);
         if (++s_.printed_lines >= 50) {
             printer_item([this] { p_.printer.print("\n"); });
             printer_item([this] { p_.printer.line_end(); });
             print_page_header();
         }
     }
-    s_.contact_number = n + 1;
-    s_.records = n;
     note_contact_for_rate();
     return Stage::call_prompt;
 }

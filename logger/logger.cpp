@@ -182,13 +182,14 @@ Stage Logger::show_band_heading() {
     s.print(band_mode_name());
     s.print(" ");
     colors(v_.normal, v_.background);
-    if (s_.printer_on) print_page_header();
     // The count as last loaded, kept up to date by recording and killing, so coming back here
-    // without a load never moves the next contact over one already recorded.
+    // without a load never moves the next contact over one already recorded. It is set before
+    // the page header, whose waits serve function keys that work on this band.
     s_.contact_number = s_.records + 1;
     double now = p_.clock.timer();
     s_.rate.last_contact_base = now;
     s_.rate.minute_mark_time = now;
+    if (s_.printer_on) print_page_header();
     return Stage::redraw_main_screen;
 }
 

@@ -173,7 +173,7 @@ public:
 
     // ---- printer
     void print_page_header();
-    void print_work_sheet_line();
+    void print_work_sheet_line(int contact);
     void printer_test();
     void band_printer_check();
     void printer_toggle();

@@ -32,14 +32,8 @@ void Logger::print_page_header() {
     s_.printed_lines = 0;
 }
 
-void Logger::print_work_sheet_line() {
+void Logger::print_work_sheet_line(int contact) {
     Printer& pr = p_.printer;
-    // The record is in the band file already: count it before the printer can hang or fail,
-    // so that a recovery which abandons the recording (the monochrome time-out, a function key
-    // pressed while a fault is shown) never lets the next contact overwrite it.
-    const int contact = s_.contact_number;
-    s_.records = contact;
-    s_.contact_number = contact + 1;
     alert_bar(v_.normal);
     put(13, 4, "Printing.  If message stays check printer or it will be taken off-line");
     p_.screen.line_end();
