@@ -133,7 +133,8 @@ std::string folder_with(int contacts) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string program = argc > 1 ? argv[1] : std::string(VT_BINARY_DIR) + "/VT-COLOR";
+    std::string program = std::filesystem::absolute(
+        argc > 1 ? argv[1] : std::string(VT_BINARY_DIR) + "/VT-COLOR").string();
     signal(SIGPIPE, SIG_IGN);
 
     // Start-up to the first question, then loading 9,999 contacts to the call-sign prompt.
