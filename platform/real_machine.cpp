@@ -106,7 +106,10 @@ int run_on_terminal(const std::function<void(Platform&)>& program) {
                      name);
         return 1;
     }
+    // The operator's locale for the glyphs; numbers and sorting stay as the files expect them.
     std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_COLLATE, "C");
     Outcome out = run_machine(program);
     if (!out.error.empty()) std::fprintf(stderr, "%s: %s\n", name, out.error.c_str());
     if (!out.printer_error.empty())

@@ -124,6 +124,7 @@ void TerminalSession::set_reset_bytes(std::string_view bytes) {
 
 void TerminalSession::restore() {
     give_back_terminal();
+    state.reset_len = 0;  // said once; the settings may be put back again
 }
 
 void TerminalSession::release_signals() {

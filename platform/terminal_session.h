@@ -19,7 +19,7 @@ class TerminalSession {
     // What resets the terminal (attributes off, normal screen, cursor shown); written by
     // restore() and by the signal handlers. Longer than 255 bytes is cut.
     void set_reset_bytes(std::string_view bytes);
-    // Writes the reset bytes and puts the saved settings back. Safe to call more than once.
+    // Writes the reset bytes (once) and puts the saved settings back. Safe to call again.
     void restore();
     // Puts the signals back as they were found (before starting another program).
     void release_signals();

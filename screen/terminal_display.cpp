@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <stdexcept>
@@ -269,8 +270,9 @@ TerminalDisplay::TerminalDisplay(std::FILE* out, std::FILE* in, const char* term
     m.scr = newterm(term, m.out, in ? in : stdin);
     if (m.scr == nullptr) {
         const char* name = term ? term : std::getenv("TERM");
-        throw std::runtime_error(std::string("cannot drive a terminal of type \"") +
-                                 (name ? name : "") + "\"");
+        if (name == nullptr || *name == 0) throw std::runtime_error("TERM is not set");
+        throw std::runtime_error(std::string("cannot drive a terminal of type \"") + name +
+                                 "\" (see TERM)");
     }
     set_term(m.scr);
     raw();  // Ctrl-C, Ctrl-S, Ctrl-Z and Ctrl-\ are keys like any other
