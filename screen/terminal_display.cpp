@@ -48,30 +48,31 @@ std::string capability(const char* name) {
 
 const cchar_t* line_set_char(cp437::LinePiece lp) {
     using P = cp437::Piece;
-    bool d = lp.double_line;
+    // Terminals' line sets have single lines only: curses would turn its double ones into
+    // ASCII, so a double line is drawn single here.
     switch (lp.piece) {
         case P::upper_left:
-            return d ? WACS_D_ULCORNER : WACS_ULCORNER;
+            return WACS_ULCORNER;
         case P::upper_right:
-            return d ? WACS_D_URCORNER : WACS_URCORNER;
+            return WACS_URCORNER;
         case P::lower_left:
-            return d ? WACS_D_LLCORNER : WACS_LLCORNER;
+            return WACS_LLCORNER;
         case P::lower_right:
-            return d ? WACS_D_LRCORNER : WACS_LRCORNER;
+            return WACS_LRCORNER;
         case P::horizontal:
-            return d ? WACS_D_HLINE : WACS_HLINE;
+            return WACS_HLINE;
         case P::vertical:
-            return d ? WACS_D_VLINE : WACS_VLINE;
+            return WACS_VLINE;
         case P::tee_right:
-            return d ? WACS_D_LTEE : WACS_LTEE;
+            return WACS_LTEE;
         case P::tee_left:
-            return d ? WACS_D_RTEE : WACS_RTEE;
+            return WACS_RTEE;
         case P::tee_down:
-            return d ? WACS_D_TTEE : WACS_TTEE;
+            return WACS_TTEE;
         case P::tee_up:
-            return d ? WACS_D_BTEE : WACS_BTEE;
+            return WACS_BTEE;
         case P::cross:
-            return d ? WACS_D_PLUS : WACS_PLUS;
+            return WACS_PLUS;
         case P::light_shade:
             return WACS_BOARD;
         case P::medium_shade:
