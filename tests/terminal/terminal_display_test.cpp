@@ -18,8 +18,9 @@ bool has(const std::string& out, std::string_view what) {
 
 // A display on a pseudo-terminal of its own, with the bytes it sends read back.
 struct Rig {
-    explicit Rig(const char* term, int rows = 25, int cols = 80) : pty(rows, cols) {
-        std::setlocale(LC_ALL, "C.UTF-8");
+    explicit Rig(const char* term, int rows = 25, int cols = 80, const char* locale = "C.UTF-8")
+        : pty(rows, cols) {
+        std::setlocale(LC_ALL, locale);
         out = ::fdopen(::dup(pty.slave), "w");
         in = ::fdopen(::dup(pty.slave), "r");
         display = std::make_unique<TerminalDisplay>(out, in, term);
@@ -62,6 +63,17 @@ TEST(TerminalDisplay, SendsOnlyWhatChangedAndNothingWhenIdle) {
     EXPECT_TRUE(has(one, "Z"));
     EXPECT_FALSE(has(one, "QQ7X"));
     EXPECT_LT(one.size(), 64u) << ::testing::PrintToString(one);
+}
+
+TEST(TerminalDisplay, WithoutUtf8TheTerminalsLineSetDrawsTheFrames) {
+    Rig r("xterm", 25, 80, "C");
+    EXPECT_FALSE(r.display->utf8());
+    r.screen.print("\xc9\xcd\xbb\xb3\x82");  // ╔═╗│é
+    std::string out = r.show();
+    EXPECT_TRUE(has(out, "\x1b(0"));      // into the line set ...
+    EXPECT_TRUE(has(out, "lqkx\x1b(B"));  // ... for the corners and lines, and out again
+    EXPECT_TRUE(has(out, "40me\x1b(B")) << ::testing::PrintToString(out);  // é as e
+    EXPECT_FALSE(has(out, "\xe2\x95"));
 }
 
 TEST(TerminalDisplay, ColoursOnSixteenAndOnEightColourTerminals) {
