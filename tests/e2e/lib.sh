@@ -48,6 +48,8 @@ e2e_init() {
     command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
     [ -d "${1:-}" ] || { echo "usage: $0 BUILD_DIR"; exit 2; }
     E2E_BUILD=$(cd "$1" && pwd)
+    E2E_STATUS=$(mktemp -d "${TMPDIR:-/tmp}/vt-e2e-status-XXXXXX")
+    E2E_FOLDERS="$E2E_FOLDERS $E2E_STATUS"
     trap e2e_cleanup EXIT
 }
 
@@ -71,10 +73,14 @@ e2e_start() {
         *) program="$E2E_BUILD/$program" ;;
     esac
     [ -x "$program" ] || e2e_fail "no program $program"
-    local cmd="cd $(printf %q "$folder") && exec env TERM=tmux-256color"
+    # A shell waits for the program and keeps its exit status in a file: tmux alone has been
+    # seen to leave an ended program unreaped for seconds.
+    local status_file="$E2E_STATUS/$name"
+    rm -f "$status_file"
+    local cmd="cd $(printf %q "$folder") && env TERM=tmux-256color"
     local v
     for v in "$@"; do cmd="$cmd $(printf %q "$v")"; done
-    cmd="$cmd $(printf %q "$program")"
+    cmd="$cmd $(printf %q "$program"); echo \$? > $(printf %q "$status_file")"
     e2e_tmux new-session -d -s "$name" -x 80 -y 25 "$cmd" || e2e_fail "tmux did not start"
     e2e_tmux set-option -t "$name" remain-on-exit on >/dev/null
     e2e_tmux set-option -t "$name" window-size manual >/dev/null 2>&1
@@ -132,8 +138,8 @@ e2e_expect_row() {
 e2e_exit_status() {
     local name=$1 tries=$(( ${2:-10} * 20 ))
     while [ "$tries" -gt 0 ]; do
-        if [ "$(e2e_tmux display-message -p -t "$name" '#{pane_dead}')" = 1 ]; then
-            e2e_tmux display-message -p -t "$name" '#{pane_dead_status}'
+        if [ -s "$E2E_STATUS/$name" ]; then
+            cat "$E2E_STATUS/$name"
             return 0
         fi
         sleep 0.05

@@ -1,0 +1,3 @@
+#!/bin/bash
+# A few rounds of the crash soak in the test suite.
+exec bash "$(dirname "$0")/logger_crash_soak.sh" "$1" 4
