@@ -239,7 +239,10 @@ struct TerminalDisplay::Impl {
             }
         }
         int row = s.cursor_row(), col = s.cursor_col() > screen_cols ? screen_cols : s.cursor_col();
-        wmove(stdscr, top + row - 1, left + col - 1);
+        // A hidden cursor stays wherever the last cell was written: moving it back, and the
+        // attribute reset that comes with the move, would double the bytes of an idle second.
+        leaveok(stdscr, s.cursor_hidden() ? TRUE : FALSE);
+        if (!s.cursor_hidden()) wmove(stdscr, top + row - 1, left + col - 1);
         if (!drawn) shown_hidden = -1;
         cursor_visibility(s.cursor_hidden() ? 1 : 0);
         drawn = true;
@@ -254,7 +257,7 @@ struct TerminalDisplay::Impl {
     bool unchanged(const TextScreen& s) const {
         if (!drawn || s.border() != shown_border) return false;
         int col = s.cursor_col() > screen_cols ? screen_cols : s.cursor_col();
-        if (s.cursor_row() != shown_row || col != shown_col) return false;
+        if (!s.cursor_hidden() && (s.cursor_row() != shown_row || col != shown_col)) return false;
         if ((s.cursor_hidden() ? 1 : 0) != shown_hidden) return false;
         if (&s == shown_screen && s.version() == shown_version) return true;
         for (int r = 1; r <= screen_rows; ++r)
@@ -283,6 +286,9 @@ TerminalDisplay::TerminalDisplay(std::FILE* out, std::FILE* in, const char* term
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     if (has_colors() && start_color() == OK) {
+        // Every cell has a pair of its own; the terminal's own colours stay pair 0, so the
+        // reset that ends each update is the short one.
+        use_default_colors();
         m.color = true;
         m.color16 = COLORS >= 16;
     }

@@ -72,7 +72,7 @@ TEST(TerminalDisplay, WithoutUtf8TheTerminalsLineSetDrawsTheFrames) {
     std::string out = r.show();
     EXPECT_TRUE(has(out, "\x1b(0"));      // into the line set ...
     EXPECT_TRUE(has(out, "lqkx\x1b(B"));  // ... for the corners and lines, and out again
-    EXPECT_TRUE(has(out, "40me\x1b(B")) << ::testing::PrintToString(out);  // é as e
+    EXPECT_TRUE(has(out, "40me")) << ::testing::PrintToString(out);  // é as e
     EXPECT_FALSE(has(out, "\xe2\x95"));
 }
 
