@@ -167,11 +167,7 @@ Stage Logger::review_log(bool ask_start) {
         s.clear_window();
         colors(v_.frame, v_.background);
         draw_review_frame(s);
-        alert_bar(v_.bright);
-        put(10, 4, " Contact ");
-        put(10, 20, "  Zulu ");
-        put(10, 39, " Call Sign ");
-        put(10, 59, " Class/Sect ");
+        draw_column_heads();
         colors(v_.bright, v_.background);
     };
     start_page();

@@ -193,6 +193,14 @@ Stage Logger::show_band_heading() {
     return Stage::redraw_main_screen;
 }
 
+void Logger::draw_column_heads() {
+    alert_bar(v_.bright);
+    put(10, 4, " Contact ");
+    put(10, 20, "  Zulu ");
+    put(10, 39, " Call Sign ");
+    put(10, 59, " Class/Sect ");
+}
+
 Stage Logger::redraw_main_screen() {
     con_.arm(1, [this] {
         show_call_sign_help();
@@ -203,11 +211,7 @@ Stage Logger::redraw_main_screen() {
     s.clear_window();
     colors(v_.frame, v_.background);
     draw_entry_frame(s);
-    alert_bar(v_.bright);
-    put(10, 4, " Contact ");
-    put(10, 20, "  Zulu ");
-    put(10, 39, " Call Sign ");
-    put(10, 59, " Class/Sect ");
+    draw_column_heads();
     colors(v_.normal, v_.background);
     return Stage::restart_call_prompt;
 }

@@ -119,6 +119,8 @@ public:
     Stage show_band_heading();
     Stage redraw_main_screen();
     void draw_title_block();
+    // " Contact ", "  Zulu ", " Call Sign ", " Class/Sect " on row 10.
+    void draw_column_heads();
     std::string band_mode_name() const;
 
     // ---- field editor and sounds

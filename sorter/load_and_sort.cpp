@@ -12,10 +12,7 @@ Sorter::Stage Sorter::load_and_sort() {
     const int n = st_.contacts;
     fg(c.note);
     shade_run(6, 16, 49);
-    for (int row = 7; row <= 12; ++row) {
-        shade_run(row, 16, 1);
-        shade_run(row, 64, 1);
-    }
+    shade_sides(7, 12, 16, 64);
     shade_run(12, 16, 49);
     at(8, 25, std::string(35, ' '));
 

@@ -26,10 +26,7 @@ Sorter::Stage Sorter::checklist() {
     at(20, 9, "<ENTER> when all of above are OK or <ESC> for Mono VT program");
     fg(c.checklist);
     shade_run(21, 9, 62);
-    for (int row = 14; row <= 20; ++row) {
-        shade_run(row, 9, 1);
-        shade_run(row, 70, 1);
-    }
+    shade_sides(14, 20, 9, 70);
     if (console_.wait_key().code == Key::escape) hand_back();
     return Stage::print;
 }
@@ -39,10 +36,7 @@ Sorter::Stage Sorter::print_log() {
     console_.tone(3500, 5);
     fg(c.frame);
     shade_run(21, 1, 80);
-    for (int row = 22; row <= 25; ++row) {
-        shade_run(row, 1, 1);
-        shade_run(row, 80, 1);
-    }
+    shade_sides(22, 25, 1, 80);
     shade_run(25, 1, 80);
     screen_.color(c.bright, c.alert);
     at(23, 17, "PRINTER IS EITHER NOT SELECTED OR OUT OF PAPER");

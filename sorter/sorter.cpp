@@ -184,6 +184,13 @@ void Sorter::shade_run(int row, int col, int count) {
     at(row, from, std::string(to - from + 1, cp437::shade));
 }
 
+void Sorter::shade_sides(int from, int to, int left, int right) {
+    for (int row = from; row <= to; ++row) {
+        shade_run(row, left, 1);
+        shade_run(row, right, 1);
+    }
+}
+
 void Sorter::clear_rows(int from, int to) {
     screen_.set_window(from, to);
     screen_.clear_window();

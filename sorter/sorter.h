@@ -96,6 +96,8 @@ private:
     void fg(int colour);
     void at(int row, int col, const std::string& text);
     void shade_run(int row, int col, int count);
+    // One shade character at `left` and one at `right` on each row from `from` to `to`.
+    void shade_sides(int from, int to, int left, int right);
     void clear_rows(int from, int to);
     void wait_a_moment(double ticks);
 

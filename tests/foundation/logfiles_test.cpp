@@ -11,14 +11,7 @@ namespace {
 
 using test::TempDir;
 
-int failure_code(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& e) {
-        return e.code;
-    }
-    return 0;
-}
+using test::failure_code;
 
 TEST(ContactRecord, FieldsAreBlankFilledAndCut) {
     EXPECT_EQ(make_record("QQ7XY", "5A-ON", "12:34").bytes(), "QQ7XY   5A-ON    12:34");

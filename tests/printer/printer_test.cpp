@@ -19,14 +19,7 @@ namespace {
 
 using test::TempDir;
 
-int failure_code(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& e) {
-        return e.code;
-    }
-    return 0;
-}
+using test::failure_code;
 
 // Reads a named pipe until every writer has gone, as a printer that takes everything.
 class PipeReader {

@@ -150,6 +150,15 @@ void FakeMachine::write_records(const std::string& band_file, const std::vector<
     tmp.write(band_file, all);
 }
 
+int failure_code(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Failure& e) {
+        return e.code;
+    }
+    return 0;
+}
+
 std::string record(const std::string& call, const std::string& section, const std::string& time) {
     return make_record(call, section, time).bytes();
 }

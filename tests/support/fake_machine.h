@@ -153,6 +153,9 @@ struct FakeMachine {
     void write_records(const std::string& band_file, const std::vector<std::string>& rows);
 };
 
+// The failure number `f` ends with; 0 when it ends normally.
+int failure_code(const std::function<void()>& f);
+
 // "QQ7XY   5A-ON    12:00" style 22-byte record text from parts.
 std::string record(const std::string& call, const std::string& section, const std::string& time);
 
