@@ -60,7 +60,12 @@ struct Child {
     void send(const std::string& keys) {
         if (::write(fd, keys.data(), keys.size()) < 0) std::perror("write");
     }
+    // CPU time in seconds: the scheduler's nanosecond count where there is one, else the
+    // clock-tick count of /proc/PID/stat.
     double cpu_seconds() const {
+        std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+        double ns = 0;
+        if (sched >> ns) return ns / 1e9;
         std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
         std::string s((std::istreambuf_iterator<char>(f)), {});
         size_t close = s.rfind(')');

@@ -39,7 +39,7 @@ Stage Logger::club_name_screen() {
             alert_bar(v_.normal);
             put(15, 33, " <ESC> to Abort ");
             for (;;) {
-                Key k = con_.poll();
+                Key k = con_.poll(ticks_to_next_change());
                 if (k.code >= 'a' && k.code <= 'z') k.code -= 32;
                 if (k.code == 'Y' || k.code == Key::enter) break;
                 if (k.code == Key::escape) {

@@ -52,7 +52,7 @@ bool Logger::edit_time_field() {
     Field& f = s_.field;
     for (;;) {
         f.chars = charset::digits;
-        Key k = con_.poll();
+        Key k = con_.poll(ticks_to_next_change());
         if (k.code == Key::escape) {
             play_sweep_down();
             s.clear_window();

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <cmath>
+
+#include "base/timebase.h"
 #include "logger/logger.h"
 
 namespace vt {
@@ -5,6 +9,18 @@ namespace vt {
 void Logger::sound(int hz, double ticks) {
     if (ticks <= 0) return;
     con_.tone(hz, ticks);
+}
+
+double Logger::ticks_to_next_change() {
+    double t = p_.clock.timer();
+    double wait = 1.0 - std::fmod(t, 1.0);
+    if (s_.contact_number > 1 && s_.rate_display_on) {
+        double since = t - s_.rate.last_contact_base;
+        if (since < 0) since += seconds_per_day;
+        wait = std::min(wait, 1.0 - std::fmod(since, 1.0));
+    }
+    // The timer moves in whole ticks: a change shows at most one tick late.
+    return std::clamp(std::ceil(wait * ticks_per_second), 1.0, ticks_per_second);
 }
 
 void Logger::key_click() { sound(v_.click.hz, v_.click.ticks * s_.sound_on); }
@@ -66,7 +82,7 @@ void Logger::edit_field() {
             put(15, 1, std::string(78, ' '));
             restart_last_contact_timer();
         }
-        Key k = con_.poll();
+        Key k = con_.poll(ticks_to_next_change());
         if (upper && k.code >= 'a' && k.code <= 'z') k.code -= 32;
         put(11, f.clock_col, p_.clock.time_text());
         if (s_.contact_number > 1 && s_.rate_display_on) refresh_rate_display();

@@ -106,7 +106,7 @@ static Key clock_wait(Logger& l) {
     for (;;) {
         l.fg(l.variant().bright);
         l.put(11, 5, l.platform().clock.time_text());
-        Key k = l.console().poll();
+        Key k = l.console().poll(l.ticks_to_next_change());
         if (k.none()) continue;
         if (k.code >= 'a' && k.code <= 'z') k.code -= 32;
         return k;
