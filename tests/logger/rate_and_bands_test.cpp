@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "logger/error_trap.h"
@@ -222,6 +223,17 @@ TEST(ErrorReport, MakerrorWritesTheLogLineAndTheScreenImage) {
     twice.run();
     std::string log = twice.m.tmp.read("err-log.dat");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+}
+
+TEST(ErrorReport, AFileThatCannotBeWrittenIsNamedAndTheOtherIsStillWritten) {
+    LoggerRun r;
+    r.contest();
+    std::filesystem::create_directory(r.m.tmp.file("err-log.dat"));
+    r.resume().type("MAKERROR\r").pause(0.5).type("x");
+    r.run();
+    ASSERT_TRUE(r.ended_by.has_value());
+    EXPECT_EQ(r.m.tmp.read("ER-SCREN.DAT").size(), 4007u);
+    EXPECT_NE(r.m.row(10).find("err-log.dat could not be written"), std::string::npos) << r.m.dump();
 }
 
 TEST(ClockSet, DigitsColonsAndTheRefusedTime) {
