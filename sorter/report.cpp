@@ -167,7 +167,8 @@ void Sorter::print_contact_line(int i) {
     ContactRecord rec = st_.band->read_record(r);
 
     screen_.locate(23, 25);
-    fg(c.heading);
+    // The call before was shown in reverse; this line's texts stand on the background again.
+    screen_.color(c.heading, c.background);
     screen_.print("Printing..");
     fg(c.accent);
     screen_.print(using_commas(r, 5));

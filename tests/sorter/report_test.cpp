@@ -224,6 +224,69 @@ TEST(SortReport, F1DuringALongPrintoutGoesBackToTheTitle) {
     EXPECT_EQ(out.find("Total contacts logged"), std::string::npos);  // abandoned
 }
 
+// A printer that breaks down with a failure no rule of the program knows (a device I/O error)
+// when it is sent `text`: the run ends with the progress line of that contact still on screen.
+class BreaksOnText : public FakePrinter {
+public:
+    explicit BreaksOnText(std::string text) : text_(std::move(text)) {}
+
+protected:
+    void send(std::string_view bytes) override {
+        if (bytes == text_) throw Failure(failure::device_io_error, "printer broke");
+        FakePrinter::send(bytes);
+    }
+
+private:
+    std::string text_;
+};
+
+TEST(SortReport, ProgressLineStandsOnTheBackgroundAfterTheReversedCall) {
+    struct Case {
+        const char* what;
+        int fkey;           // the colour set picked at the question
+        std::string call;   // the contact whose printer line breaks
+        std::string shown;  // row 23 from column 25
+    };
+    // QQ1 to QQ60 sort as QQ1, QQ10 ... QQ19, QQ2, ...: QQ2 is the 12th line and QQ55 the 51st,
+    // the first of page 2, after the page heading shown in the reversed colours.
+    const std::vector<Case> cases = {
+        {"first line, monochrome", 1, "QQ1     ", "Printing..    1   QQ1     "},
+        {"a later line, monochrome", 1, "QQ2     ", "Printing..    2   QQ2     "},
+        {"a later line, colour", 2, "QQ2     ", "Printing..    2   QQ2     "},
+        {"first line of page 2, colour", 2, "QQ55    ", "Printing..   55   QQ55    "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMachine m;
+        m.keys.keys_waiting = [] { return false; };
+        m.keys.grace_seconds = 3;  // for the tones after the last key
+        m.tmp.write("ClubName.DAT", "\"Test Club\"\r\n");
+        m.tmp.write("PresBand.DAT", "\"40-SSB.BND\"\r\n");
+        m.write_records("40-SSB.BND", numbered_calls(60));
+        BreaksOnText printer(c.call);
+        Platform platform{m.screen, m.display, m.keys, m.speaker,
+                          m.clock,  printer,   m.dir,  m.programs};
+        Sorter sorter(platform);
+        m.keys.fkey(c.fkey).type("\r\r");
+        sorter.run();
+        const SortColours set = c.fkey == 1 ? mono_colours() : colour_screen_colours();
+        EXPECT_SCREEN_AT(m, 25, 30, "error  57 detected      ");
+        EXPECT_SCREEN_AT(m, 23, 25, c.shown);
+        for (int col = 25; col <= 34; ++col) {  // "Printing.."
+            EXPECT_EQ(m.screen.cell(23, col).fg, set.heading) << col;
+            EXPECT_EQ(m.screen.cell(23, col).bg, set.background) << col;
+        }
+        for (int col = 35; col <= 42; ++col) {  // the record number and three blanks
+            EXPECT_EQ(m.screen.cell(23, col).fg, set.accent) << col;
+            EXPECT_EQ(m.screen.cell(23, col).bg, set.background) << col;
+        }
+        for (int col = 43; col <= 50; ++col) {  // the call in reverse
+            EXPECT_EQ(m.screen.cell(23, col).fg, set.background) << col;
+            EXPECT_EQ(m.screen.cell(23, col).bg, set.bright & 7) << col;
+        }
+    }
+}
+
 TEST(SortPrinterFailures, TimeOutEndsTheRunOnAKey) {
     for (int nth : {1, 200}) {  // at the printer test, and in the middle of the printout
         SCOPED_TRACE(nth);
