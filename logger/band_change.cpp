@@ -161,7 +161,6 @@ Stage Logger::band_mode_prompt() {
 }
 
 void Logger::show_band_choices() {
-    TextScreen& s = p_.screen;
     BandListing listing = read_band_listing(p_.dir, "dir-file");
     fg(14);
     put(15, 30, "Current choices are: ");
@@ -179,7 +178,6 @@ void Logger::show_band_choices() {
             col = col == 30 ? 55 : 80;
         }
     }
-    (void)s;
 }
 
 void Logger::draw_other_bands() {

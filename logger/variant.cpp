@@ -11,7 +11,6 @@ Variant color_variant() {
     v.limit_is_beep = true;
     v.sort_program = "sort-vt";
     v.screen_segment = 0xB800;
-    v.program_name = "VT-COLOR";
     return v;
 }
 
@@ -26,7 +25,6 @@ Variant mono_variant() {
     v.limit_tone = {100, 4};
     v.sort_program = "Sort-Vt";
     v.screen_segment = 0xB000;
-    v.program_name = "VT-MONO";
     return v;
 }
 

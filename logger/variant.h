@@ -19,7 +19,6 @@ struct Variant {
     Tone limit_tone{100, 4};
     std::string sort_program;
     int screen_segment = 0xB800;
-    std::string program_name;
 };
 
 Variant color_variant();

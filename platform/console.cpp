@@ -11,7 +11,6 @@ void Console::disarm(int n) { handlers_.at(n) = nullptr; }
 void Console::disarm_all() {
     for (auto& h : handlers_) h = nullptr;
 }
-bool Console::armed(int n) const { return static_cast<bool>(handlers_.at(n)); }
 
 bool Console::serve(const Key& k) {
     int n = k.function_number();

@@ -18,7 +18,6 @@ public:
     void arm(int fkey_number, Handler h);  // F1 = 1 ... F7 = 7
     void disarm(int fkey_number);
     void disarm_all();
-    bool armed(int fkey_number) const;
 
     // Waits at most `max_ticks` for a key. An armed function key is served and reported as no
     // key; a handler that continues elsewhere throws through this call.
