@@ -24,8 +24,10 @@ inline constexpr int permission_denied = 70;
 
 struct Failure : std::runtime_error {
     int code;
-    explicit Failure(int c, const std::string& what = {})
-        : std::runtime_error(what.empty() ? "failure " + std::to_string(c) : what), code(c) {}
+    int sys_errno;  // the system's reason when a system call failed, else 0
+    explicit Failure(int c, const std::string& what = {}, int err = 0)
+        : std::runtime_error(what.empty() ? "failure " + std::to_string(c) : what), code(c),
+          sys_errno(err) {}
 };
 
 // Maps an errno value to the failure number the error traps know.

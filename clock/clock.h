@@ -21,6 +21,8 @@ public:
     virtual void set_time(std::string_view text) = 0;
     // Seconds the program's clock runs ahead of the system's UTC.
     virtual long offset_seconds() const = 0;
+    // Puts the program's clock back where a contest kept it.
+    virtual void set_offset_seconds(long offset) = 0;
     // A steady count of seconds for measuring waits (not the time of day).
     virtual double steady_seconds() = 0;
 };
@@ -44,6 +46,7 @@ public:
     std::string date_text() override;
     void set_time(std::string_view text) override;
     long offset_seconds() const override { return offset_; }
+    void set_offset_seconds(long offset) override { offset_ = offset; }
     double steady_seconds() override;
     // Puts the offset into the environment for the next program.
     void export_offset() const;

@@ -16,7 +16,14 @@ namespace vt {
 
 static void fail_errno(const std::string& what) {
     int err = errno;
-    throw Failure(failure_from_errno(err), what);
+    throw Failure(failure_from_errno(err), what, err);
+}
+
+static int open_retrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do fd = ::open(path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 bool iequals(std::string_view a, std::string_view b) {
@@ -100,7 +107,7 @@ long long ContestDir::size(std::string_view name) const {
 std::string ContestDir::read_all(std::string_view name) const {
     auto found = find(name);
     if (!found) throw Failure(failure::file_not_found, std::string(name) + " not found");
-    int fd = ::open((path_ + "/" + *found).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open_retrying((path_ + "/" + *found).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail_errno(std::string(name));
     std::string out;
     char buf[8192];
@@ -120,25 +127,34 @@ std::string ContestDir::read_all(std::string_view name) const {
     return out;
 }
 
-static void write_all(int fd, std::string_view bytes, const std::string& what) {
+// Writes everything; false with errno set when it cannot (a write that takes nothing is a
+// full disk, never a reason to try for ever).
+static bool write_all(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            errno = err;
-            fail_errno(what);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
         }
         done += static_cast<size_t>(n);
     }
+    return true;
+}
+
+static int fsync_retrying(int fd, bool data_only) {
+    int rc;
+    do rc = data_only ? ::fdatasync(fd) : ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    return rc;
 }
 
 static void sync_folder(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open_retrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fsync(fd);
+        fsync_retrying(fd, false);
         ::close(fd);
     }
 }
@@ -146,32 +162,29 @@ static void sync_folder(const std::string& path) {
 void ContestDir::replace(std::string_view name, std::string_view bytes) const {
     std::string target = path_for(name);
     std::string tmp = path_ + "/." + std::string(name) + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = open_retrying(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) fail_errno(std::string(name));
-    write_all(fd, bytes, std::string(name));
-    if (::fsync(fd) != 0) {
-        int err = errno;
-        ::close(fd);
+    // The old file stays as it was on every failure, and no temporary file is left behind.
+    auto give_up = [&](int err, bool open) {
+        if (open) ::close(fd);
         ::unlink(tmp.c_str());
         errno = err;
         fail_errno(std::string(name));
-    }
+    };
+    if (!write_all(fd, bytes) || fsync_retrying(fd, false) != 0) give_up(errno, true);
     ::close(fd);
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        errno = err;
-        fail_errno(std::string(name));
-    }
+    int rc;
+    do rc = ::rename(tmp.c_str(), target.c_str());
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) give_up(errno, false);
     sync_folder(path_);
 }
 
 void ContestDir::append(std::string_view name, std::string_view bytes) const {
     std::string target = path_for(name);
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = open_retrying(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) fail_errno(std::string(name));
-    write_all(fd, bytes, std::string(name));
-    if (::fdatasync(fd) != 0) {
+    if (!write_all(fd, bytes) || fsync_retrying(fd, true) != 0) {
         int err = errno;
         ::close(fd);
         errno = err;
@@ -206,6 +219,26 @@ void ContestDir::remove_matching(std::string_view pattern) const {
     for (auto& n : names)
         if (::unlink((path_ + "/" + n).c_str()) != 0) fail_errno(n);
     sync_folder(path_);
+}
+
+std::string ContestDir::move_into_new_folder(std::string_view folder_name,
+                                             const std::vector<std::string>& extensions) const {
+    std::string name(folder_name);
+    // Two wipes in one minute get folders of their own; nothing is ever moved over a file.
+    for (int n = 2; ::mkdir((path_ + "/" + name).c_str(), 0755) != 0; ++n) {
+        if (errno == EINTR) continue;
+        if (errno != EEXIST || n > 99) fail_errno(name);
+        name = std::string(folder_name) + "-" + std::to_string(n);
+    }
+    for (const auto& ext : extensions) {
+        for (const auto& file : names_with_extension(ext)) {
+            std::string to = path_ + "/" + name + "/" + file;
+            if (::rename((path_ + "/" + file).c_str(), to.c_str()) != 0) fail_errno(file);
+        }
+    }
+    sync_folder(path_ + "/" + name);
+    sync_folder(path_);
+    return name;
 }
 
 }  // namespace vt

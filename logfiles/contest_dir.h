@@ -34,6 +34,11 @@ public:
     void remove(std::string_view name) const;
     // Deletes every file matching "*.EXT" without regard to case; failure 53 when none matches.
     void remove_matching(std::string_view pattern) const;
+    // Moves every file with one of `extensions` (without the dot, any case) into a new
+    // folder `folder_name` inside this one ("-2", "-3" added when it exists already); gives
+    // the folder's name.
+    std::string move_into_new_folder(std::string_view folder_name,
+                                     const std::vector<std::string>& extensions) const;
     // Names of the files whose extension is `ext` (without the dot), without regard to case,
     // sorted by name.
     std::vector<std::string> names_with_extension(std::string_view ext) const;

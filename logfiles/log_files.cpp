@@ -35,7 +35,14 @@ ContactRecord make_record(std::string_view call, std::string_view section, std::
 
 static void fail_errno(const std::string& what) {
     int err = errno;
-    throw Failure(failure_from_errno(err), what);
+    throw Failure(failure_from_errno(err), what, err);
+}
+
+static int fsync_retrying(int fd, bool data_only) {
+    int rc;
+    do rc = data_only ? ::fdatasync(fd) : ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    return rc;
 }
 
 BandFile::BandFile(const ContestDir& dir, std::string_view name)
@@ -79,27 +86,47 @@ void BandFile::write_record(int n, const ContactRecord& r) {
     if (n < 1) throw Failure(failure::bad_record_number, "bad record number");
     std::string b = r.bytes();
     off_t at = static_cast<off_t>(n - 1) * record_size;
+    const long long old_size = size_bytes();
+    // A record that could not be written whole must leave nothing behind: a new record is cut
+    // back off the end, so the file ends with whole records only.
+    auto undo_and_fail = [&](int err) {
+        if (at >= old_size - old_size % record_size) {
+            while (::ftruncate(fd_, at) != 0 && errno == EINTR) {
+            }
+        }
+        errno = err;
+        fail_errno(name_);
+    };
     size_t done = 0;
     while (done < b.size()) {
         ssize_t w = ::pwrite(fd_, b.data() + done, b.size() - done, at + static_cast<off_t>(done));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EBADF) errno = EACCES;  // opened for reading only
-            fail_errno(name_);
-        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) undo_and_fail(errno == EBADF ? EACCES : errno);  // EBADF: opened read-only
+        if (w == 0) undo_and_fail(ENOSPC);                           // nothing taken: no room
         done += static_cast<size_t>(w);
     }
     // The contact must survive a power cut the moment its number moves on.
-    if (::fdatasync(fd_) != 0) fail_errno(name_);
+    if (fsync_retrying(fd_, true) != 0) undo_and_fail(errno);
     if (created_) {
         // A new band file's name must reach the disk too, or a power cut could lose the file.
         int d = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (d >= 0) {
-            ::fsync(d);
+            fsync_retrying(d, false);
             ::close(d);
         }
         created_ = false;
     }
+}
+
+void BandFile::truncate_records(int n) {
+    if (n < 0) throw Failure(failure::bad_record_number, "bad record number");
+    for (;;) {
+        if (::ftruncate(fd_, static_cast<off_t>(n) * record_size) == 0) break;
+        if (errno == EINTR) continue;
+        if (errno == EBADF || errno == EINVAL) errno = EACCES;  // opened read-only
+        fail_errno(name_);
+    }
+    if (fsync_retrying(fd_, true) != 0) fail_errno(name_);
 }
 
 std::string state_number_text(double value) {

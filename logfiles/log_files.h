@@ -17,6 +17,8 @@ inline constexpr int max_contacts = 9999;
 inline const char* const pres_band_file = "PresBand.DAT";
 inline const char* const club_name_file = "ClubName.DAT";
 inline const char* const start_time_file = "StarTime.DAT";
+// Seconds the logger's clock runs ahead of the system's, as the clock was last set.
+inline const char* const clock_offset_file = "ClockOfs.DAT";
 inline const char* const logger_listing_file = "DIR-FILE";
 inline const char* const sorter_listing_file = "DIR-FILE.DAT";
 
@@ -46,7 +48,11 @@ public:
     long long size_bytes() const;
     // Record n from 1; reading past the end is failure 62.
     ContactRecord read_record(int n) const;
+    // A record that cannot be written whole (a full disk, say) fails and leaves the file as
+    // it was: no part of a new record stays at its end.
     void write_record(int n, const ContactRecord& r);
+    // Cuts the file to its first n records, on stable storage before it returns.
+    void truncate_records(int n);
     void close();
     // True when this open created the file (until the first record is written).
     bool created() const { return created_; }

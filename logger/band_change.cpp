@@ -4,7 +4,10 @@
 
 namespace vt {
 
-void Logger::write_listing() { write_band_listing(p_.dir, logger_listing_file); }
+void Logger::write_listing() {
+    write_or_ask(std::string(logger_listing_file) + " NOT saved",
+                 [this] { write_band_listing(p_.dir, logger_listing_file); });
+}
 
 Stage Logger::club_name_screen() {
     TextScreen& s = p_.screen;
@@ -82,7 +85,9 @@ Stage Logger::club_name_screen() {
                 }
                 break;  // back to step 1 with the old name
             }
-            write_state_text(p_.dir, club_name_file, text);
+            if (!write_or_ask(std::string(club_name_file) + " NOT saved",
+                              [&] { write_state_text(p_.dir, club_name_file, text); }))
+                continue;
             s_.club_name = text;
             put(11, 20, std::string(59, ' '));
             return band_mode_prompt();
@@ -145,12 +150,15 @@ Stage Logger::band_mode_prompt() {
             play_sweep_down();
             continue;
         }
-        s_.band_file_name = text + ".BND";
+        const std::string chosen = text + ".BND";
         s.set_window(13, 24);
         colors(v_.normal, v_.background);
         s.clear_window();
         s.set_window(8, 24);
-        write_state_text(p_.dir, pres_band_file, s_.band_file_name);
+        if (!write_or_ask(std::string(pres_band_file) + " NOT saved",
+                          [&] { write_state_text(p_.dir, pres_band_file, chosen); }))
+            continue;
+        s_.band_file_name = chosen;
         write_listing();
         // A new band starts a new page for the spooler.
         printer_item([this] { p_.printer.flush(); });

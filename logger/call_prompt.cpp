@@ -127,17 +127,25 @@ Stage Logger::quit_question() {
 
 Stage Logger::wipe_command() {
     set_region(error_line::after_clock);
+    // The contest ends here, but nothing is destroyed: its files go into a folder of their own,
+    // named by the date and time, from where they can be moved back.
+    const std::string d = p_.clock.date_text();  // MM-DD-YYYY
+    const std::string t = p_.clock.time_text();
+    const std::string folder = "WIPED-" + d.substr(6, 4) + "-" + d.substr(0, 2) + "-" +
+                               d.substr(3, 2) + "-" + t.substr(0, 2) + t.substr(3, 2);
+    if (!write_or_ask("contest NOT wiped",
+                      [&] { p_.dir.move_into_new_folder(folder, {"DAT", "BND"}); }))
+        return Stage::restart_call_prompt;
     TextScreen& s = p_.screen;
     s.set_window(1, 25);
     s.clear_window_and_key_line();
-    p_.dir.remove_matching("*.DAT");
-    p_.dir.remove_matching("*.BND");
     return Stage::end_program;
 }
 
 void Logger::write_start_time() {
     double now = p_.clock.timer();
-    write_state_number(p_.dir, start_time_file, now);
+    write_or_ask(std::string(start_time_file) + " NOT saved",
+                 [&] { write_state_number(p_.dir, start_time_file, now); });
     s_.start_time = now;
 }
 

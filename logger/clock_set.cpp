@@ -40,6 +40,8 @@ Stage Logger::clock_set() {
         set_region(error_line::after_clock);
         // A refused time is failure 5 here: the error trap starts this screen again.
         p_.clock.set_time(f.text);
+        // The set time stays with the contest, over a restart too.
+        save_clock_offset();
         restart_last_contact_timer();
         play_sweep_down();
         s.clear_window();

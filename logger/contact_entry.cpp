@@ -121,16 +121,24 @@ Stage Logger::class_section_entry() {
 
 Stage Logger::record_contact() {
     sound(2000, 5 * s_.sound_on);
-    BandFile f(p_.dir, s_.band_file_name);
     int n = s_.contact_number;
+    const ContactRecord rec =
+        make_record(s_.call_entry, s_.class_entry, p_.clock.time_text().substr(0, 5));
+    // On stable storage before anything else happens: the printer may hang or fail next. A
+    // disk that refuses it keeps the entry on screen until it is written or dropped.
+    const bool written = write_or_ask("contact NOT logged", [&] {
+        BandFile f(p_.dir, s_.band_file_name);
+        f.write_record(n, rec);
+    });
+    if (!written) {
+        play_two_tone();
+        return Stage::restart_call_prompt;
+    }
     if (static_cast<int>(s_.call_table.size()) < n + 2) s_.call_table.resize(n + 2);
     s_.call_table[n] = s_.call_entry;
-    s_.last_class = fit(s_.class_entry, class_width);
-    s_.last_time = p_.clock.time_text().substr(0, 5);
+    s_.last_class = rec.section;
+    s_.last_time = rec.time;
     s_.last_call = s_.call_entry;
-    // On stable storage before anything else happens: the printer may hang or fail next.
-    f.write_record(n, make_record(s_.call_entry, s_.class_entry, s_.last_time));
-    f.close();
     // The contact is in the file: count it now, before the printer can hang or fail, so that
     // a recovery or a function key served while the printer waits never lets the next
     // contact overwrite it, and a kill then takes this one.

@@ -88,17 +88,14 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     edit_call_field();
     const std::string call = f.text;
 
-    if (!call.empty() && s_.call_table[p].find(call) == std::string::npos) {
+    // Refused only when another recorded contact has exactly the corrected call, as the
+    // entry's check does: K1AB is not a duplicate of K1ABC.
+    const std::string wanted = fit(call, call_width);
+    if (!call.empty() && wanted != s_.call_table[p]) {
         s_.call_entry = call;
         s_.dup_edit_flag = 1;
-        // Slot contact_number is looked at only while the band file still holds its record
-        // (a killed contact): a slot left from a longer band loaded earlier has no record here
-        // for the duplicate display to show.
-        int last = s_.contact_number - 1;
-        if (BandFile(p_.dir, s_.band_file_name).record_count() >= s_.contact_number)
-            last = s_.contact_number;
-        for (int i = 1; i <= last; ++i) {
-            if (s_.call_table[i].compare(0, call.size(), call) == 0) {
+        for (int i = 1; i <= s_.contact_number - 1; ++i) {
+            if (i != p && s_.call_table[i] == wanted) {
                 s_.dup_index = i;
                 s_.correct_p = p;
                 s_.correct_rec = rec;
@@ -119,10 +116,11 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     // The table changes with the file, so that a correction abandoned on the way leaves the
     // duplicate check and the file agreeing.
     const std::string new_call = call.empty() ? s_.call_table[p] : fit(call, call_width);
-    {
-        BandFile out(p_.dir, s_.band_file_name);
-        out.write_record(p, make_record(new_call, section, rec.time));
-    }
+    if (!write_or_ask("correction NOT saved", [&] {
+            BandFile out(p_.dir, s_.band_file_name);
+            out.write_record(p, make_record(new_call, section, rec.time));
+        }))
+        return Stage::redraw_main_screen;
     s_.call_table[p] = new_call;
     play_sweep_down();
     scr().set_window(8, 24);
@@ -238,6 +236,14 @@ Stage Logger::kill_last_contact() {
     } while (k.none());
     colors(v_.normal, v_.background);
     if (upper(k) == 'Y') {
+        // The record goes from the file too: a killed contact must not come back after a
+        // restart, nor be counted, sorted or exported.
+        const int keep = s_.contact_number - 2;
+        if (!write_or_ask("kill NOT done", [&] {
+                BandFile f(p_.dir, s_.band_file_name);
+                f.truncate_records(keep);
+            }))
+            return Stage::redraw_main_screen;
         s_.last_call.clear();
         s_.last_class.clear();
         s_.last_time.clear();
@@ -249,8 +255,6 @@ Stage Logger::kill_last_contact() {
             s_.last_time = r.time;
         }
         --s_.contact_number;
-        // The killed record stays in the file until the next contact overwrites it; until
-        // then this band counts one record less.
         s_.records = s_.contact_number - 1;
         forget_contact_for_rate();
     }

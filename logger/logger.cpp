@@ -72,7 +72,24 @@ Stage Logger::start_of_program() {
     p_.screen.clear_window_and_key_line();
     // The colour roles are the variant's; the initial values are a fresh state.
     s_ = LoggerState{};
+    if (auto holder = lock_.acquire(p_.dir.path(), v_.program)) refuse_folder_in_use(*holder);
     return title_block();
+}
+
+void Logger::refuse_folder_in_use(const std::string& holder) {
+    // Two loggers in one folder would both write the same next record: one contact would be
+    // lost without a word. Nothing is written here.
+    draw_title_block();
+    p_.screen.set_window(6, 24);
+    heading_on_background();
+    put(9, 5, "This contest folder is in use by another logger:");
+    colors(v_.bright, v_.background);
+    put(11, 5, fit(holder, 74));
+    colors(v_.normal, v_.background);
+    put(13, 5, "Only one logger may log in a folder at a time.  Nothing was written here.");
+    put(15, 5, "Use that logger, or end it first.  Press any key to end.");
+    con_.wait_key();
+    throw EndProgram{1, "", "this contest folder is in use by " + holder};
 }
 
 void Logger::draw_title_block() {
@@ -93,12 +110,36 @@ Stage Logger::title_block() {
     draw_title_block();
     p_.screen.set_window(6, 24);
     set_region(error_line::main);
-    // A missing state file is the first run: the error trap opens the club name screen.
-    s_.start_time = read_state_number(p_.dir, start_time_file);
-    s_.band_file_name = read_state_item(p_.dir, pres_band_file);
-    s_.club_name = read_state_item(p_.dir, club_name_file);
+    restore_clock_offset();
+    // A missing state file is the first run: the error trap opens the club name screen. Each
+    // file is read on its own, so that screen and the band prompt still offer what was typed.
+    bool missing = false;
+    auto read = [&missing](const std::function<void()>& item) {
+        try {
+            item();
+        } catch (const Failure& f) {
+            if (f.code != failure::file_not_found) throw;
+            missing = true;
+        }
+    };
+    read([this] { s_.start_time = read_state_number(p_.dir, start_time_file); });
+    read([this] { s_.band_file_name = read_state_item(p_.dir, pres_band_file); });
+    read([this] { s_.club_name = read_state_item(p_.dir, club_name_file); });
+    if (missing) throw Failure(failure::file_not_found, "a state file is missing");
     s_.startup_flag = 1;
     return startup_questions();
+}
+
+void Logger::restore_clock_offset() {
+    if (!p_.dir.exists(clock_offset_file)) return;
+    double offset = read_state_number(p_.dir, clock_offset_file);
+    p_.clock.set_offset_seconds(std::lround(offset));
+}
+
+void Logger::save_clock_offset() {
+    const double offset = static_cast<double>(p_.clock.offset_seconds());
+    write_or_ask(std::string(clock_offset_file) + " NOT saved",
+                 [&] { write_state_number(p_.dir, clock_offset_file, offset); });
 }
 
 // Shows the running clock at row 11, column 5 until a key arrives; the key upper-cased.

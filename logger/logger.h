@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "logfiles/folder_lock.h"
 #include "logfiles/log_files.h"
 #include "logger/variant.h"
 #include "platform/console.h"
@@ -97,6 +98,9 @@ struct LoggerState {
     int error_line = error_line::start;
 };
 
+// Row 25's plain words for a write the disk refused.
+std::string storage_trouble_text(const Failure& f, const std::string& lost);
+
 class Logger {
 public:
     Logger(Platform& p, Variant v);
@@ -113,6 +117,9 @@ public:
 
     // ---- start-up, loading and the main screen
     Stage start_of_program();
+    [[noreturn]] void refuse_folder_in_use(const std::string& holder);
+    void restore_clock_offset();
+    void save_clock_offset();
     Stage title_block();
     Stage startup_questions();
     Stage load_band_file();
@@ -185,6 +192,12 @@ public:
     // Sends one item to the printer, applying the error trap's printer rules where it fails.
     void printer_item(const std::function<void()>& item);
 
+    // ---- writes the disk refuses
+    // Runs `write`; when the disk refuses it (full, read-only, no permission), says so on
+    // row 25 with what is `lost` and lets the operator try again (ENTER) or drop it (ESC,
+    // false). Other failures go on to the error trap.
+    bool write_or_ask(const std::string& lost, const std::function<void()>& write);
+
     // ---- error trap
     Stage error_trap(const Failure& f);
     void error_report(int code);
@@ -225,6 +238,7 @@ private:
     Variant v_;
     Console con_;
     LoggerState s_;
+    FolderLock lock_;
 };
 
 }  // namespace vt

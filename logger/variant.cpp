@@ -10,6 +10,7 @@ Variant color_variant() {
     v.buzz = {400, 5};
     v.limit_is_beep = true;
     v.sort_program = "sort-vt";
+    v.program = "VT-COLOR";
     v.screen_segment = 0xB800;
     return v;
 }
@@ -24,6 +25,7 @@ Variant mono_variant() {
     v.limit_is_beep = false;
     v.limit_tone = {100, 4};
     v.sort_program = "Sort-Vt";
+    v.program = "VT-MONO";
     v.screen_segment = 0xB000;
     return v;
 }

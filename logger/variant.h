@@ -18,6 +18,7 @@ struct Variant {
     bool limit_is_beep = true;  // else `limit_tone`, silenced with the sound
     Tone limit_tone{100, 4};
     std::string sort_program;
+    std::string program;  // the name the folder lock shows to a second logger
     int screen_segment = 0xB800;
 };
 

@@ -23,6 +23,7 @@ public:
 struct EndProgram {
     int exit_status = 0;
     std::string exec_path;  // empty: just end
+    std::string message = {};  // told on standard error once the terminal is given back
 };
 
 }  // namespace vt

@@ -124,7 +124,7 @@ TEST(Recording, FirstContactOfTheEventWritesTheStartTime) {
     r.m.tmp.write("ClubName.DAT", "\"C\"\r\n");
     r.m.clock.set(13 * 3600 + 5 * 60);
     // No start time yet: every start is a first run until the first contact.
-    r.m.keys.type("C\r").type("20cw\r").type("QQ1AA\r5aon\r").pause(1);
+    r.m.keys.type("Y").type("20cw\r").type("QQ1AA\r5aon\r").pause(1);
     r.run();
     EXPECT_NEAR(read_state_number(r.m.dir, "StarTime.DAT"), 13 * 3600 + 5 * 60, 3);
     EXPECT_EQ(r.band("20-CW.BND").substr(17), "13:05");

@@ -211,10 +211,16 @@ TEST(Correction, WritesTheFileAndKeepsTheTime) {
 }
 
 TEST(Correction, ADuplicateCallShowsTheDuplicateAndAsksAgain) {
-    // QQ7 is the beginning of QQ7XY: the typed length is what is compared.
+    // Only the whole call is a duplicate: QQ7 is the beginning of QQ7XY and is taken.
+    LoggerRun part;
+    EXPECT_EQ(corrected("QQ1", "QQ7\r\r", &part).substr(22, 22), "QQ7     3A-QC    10:05");
+    // The contact's own call again is no duplicate of itself.
+    LoggerRun own;
+    EXPECT_EQ(corrected("QQ1", "QQ1AA\r4aon\r", &own).substr(22, 22), "QQ1AA   4A-ON    10:05");
+
     LoggerRun shown;
     resumed(shown, four_calls());
-    shown.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7\r").pause(1);
+    shown.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7XY\r").pause(1);
     shown.run();
     EXPECT_EQ(shown.m.at(15, 27, 27), " PRESS <ENTER> TO CONTINUE ");
     EXPECT_EQ(shown.m.at(13, 41, 5), "QQ7XY");
@@ -222,14 +228,14 @@ TEST(Correction, ADuplicateCallShowsTheDuplicateAndAsksAgain) {
 
     LoggerRun again;
     resumed(again, four_calls());
-    again.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7\r").pause(1);
+    again.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7XY\r").pause(1);
     again.m.keys.type("\r").pause(1);
     again.run();
     EXPECT_EQ(again.m.at(13, 23, 13), "Enter change ");
     EXPECT_EQ(again.m.at(13, 40, 9), "\x1A________");
 
     LoggerRun done;
-    std::string band = corrected("QQ1", "QQ7\r\rQQ9ZZ\r\r", &done);
+    std::string band = corrected("QQ1", "QQ7XY\r\rQQ9ZZ\r\r", &done);
     EXPECT_EQ(band.substr(22, 22), "QQ9ZZ   3A-QC    10:05");
     EXPECT_EQ(done.st().dup_edit_flag, 0);
 }
@@ -239,7 +245,7 @@ TEST(Correction, AbandonedCorrectionLeavesNoTrace) {
     // back to the prompt, not into the old correction.
     LoggerRun r;
     resumed(r, four_calls());
-    r.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7\r").pause(1);
+    r.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7XY\r").pause(1);
     r.m.keys.fkey(2).pause(1).type("x").pause(1);  // the review, then the main screen
     r.m.keys.type("QQ7AB\r").pause(1).type("\r").pause(1);
     r.run();
@@ -262,15 +268,15 @@ TEST(Correction, AbandonedCorrectionLeavesNoTrace) {
     EXPECT_EQ(cls.m.at(15, 27, 27), " PRESS <ENTER> TO CONTINUE ");
 }
 
-TEST(Correction, SlotAfterTheLastContactCountsOnlyWhileItsRecordIsInTheFile) {
-    // A killed contact's call is still refused, as the duplicate display can show its record.
+TEST(Correction, AKilledContactIsNoDuplicate) {
+    // The kill took its record out of the file: its call is free again.
     LoggerRun killed;
     resumed(killed, four_calls());
     killed.m.keys.fkey(6).pause(1).type("y").pause(1);
-    killed.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7AB\r").pause(1);
+    killed.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7AB\r\r").pause(1);
     killed.run();
-    EXPECT_EQ(killed.m.at(15, 27, 27), " PRESS <ENTER> TO CONTINUE ");
-    EXPECT_EQ(killed.m.at(13, 41, 5), "QQ7AB");
+    EXPECT_EQ(killed.band().size(), 66u);
+    EXPECT_EQ(killed.band().substr(22, 22), "QQ7AB   3A-QC    10:05");
 
     // A slot left from a longer band loaded before has no record in this band file: the
     // correction is taken instead of failing on a record that does not exist.
@@ -288,7 +294,7 @@ TEST(Correction, SlotAfterTheLastContactCountsOnlyWhileItsRecordIsInTheFile) {
 
 // ---- kill
 
-TEST(Kill, RemovesTheLastContactButNotItsRecord) {
+TEST(Kill, RemovesTheLastContactAndItsRecord) {
     // The only contact of a band.
     LoggerRun one;
     resumed(one, numbered(1));
@@ -298,7 +304,7 @@ TEST(Kill, RemovesTheLastContactButNotItsRecord) {
     EXPECT_EQ(one.st().last_call, "");
     EXPECT_EQ(one.m.at(11, 5, 5), "    1");
     EXPECT_EQ(one.m.at(13, 41, 8), std::string(8, ' '));
-    EXPECT_EQ(one.band().size(), 22u);
+    EXPECT_EQ(one.band().size(), 0u);
 
     // The killed call is logged again without a duplicate, over the killed record.
     LoggerRun two;
@@ -330,7 +336,18 @@ TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
     EXPECT_EQ(r.st().records, 2);
     EXPECT_EQ(r.m.at(13, 20, 5), "10:02");
     EXPECT_EQ(r.m.at(13, 41, 8), fit("QQ2", 8));
-    EXPECT_EQ(r.band().size(), 66u);  // the file keeps its length
+    EXPECT_EQ(r.band().size(), 44u);
+
+    // It stays killed: a restart, and a band change there and back, load two contacts.
+    LoggerRun restart;
+    restart.contest();
+    restart.m.write_records("40-SSB.BND", {r.band()});
+    restart.listing();
+    restart.resume().pause(1).fkey(3).pause(1).type("Y").pause(1).type("20cw\r").pause(1);
+    restart.m.keys.fkey(3).pause(1).type("Y").pause(1).type("40ssb\r").pause(1);
+    restart.run();
+    EXPECT_EQ(restart.st().contact_number, 3);
+    EXPECT_EQ(restart.m.at(13, 41, 8), fit("QQ2", 8));
 
     // A band left with ESC from the club name screen comes back with the count of the kill.
     LoggerRun esc;

@@ -11,14 +11,19 @@
 
 namespace vt::test {
 
-double FakeClock::timer() { return to_ticks_resolution(now_); }
+double FakeClock::shown() const {
+    double t = std::fmod(now_ + static_cast<double>(offset_), seconds_per_day);
+    return t < 0 ? t + seconds_per_day : t;
+}
 
-std::string FakeClock::time_text() { return clock_text(static_cast<int>(std::floor(now_))); }
+double FakeClock::timer() { return to_ticks_resolution(shown()); }
+
+std::string FakeClock::time_text() { return clock_text(static_cast<int>(std::floor(shown()))); }
 
 void FakeClock::set_time(std::string_view text) {
     auto s = parse_clock_text(text);
     if (!s || refuse_set) throw Failure(failure::illegal_function_call, "clock refused");
-    now_ = *s;
+    offset_ += static_cast<long>(std::lround(*s - std::floor(shown())));
 }
 
 void FakeClock::advance(double seconds) {

@@ -26,17 +26,20 @@ public:
     std::string time_text() override;
     std::string date_text() override { return date_; }
     void set_time(std::string_view text) override;
-    long offset_seconds() const override { return 0; }
+    long offset_seconds() const override { return offset_; }
+    void set_offset_seconds(long offset) override { offset_ = offset; }
     double steady_seconds() override { return steady_; }
 
     void advance(double seconds);
     void set(double seconds_of_day) { now_ = seconds_of_day; }
-    double now() const { return now_; }
+    double now() const { return shown(); }  // as the program's clock shows it
     std::string date_ = "06-24-1990";
     bool refuse_set = false;
 
 private:
-    double now_;
+    double shown() const;
+    double now_;  // the system's time of day; the program's clock adds the offset
+    long offset_ = 0;
     double steady_ = 1000.0;
 };
 

@@ -1,0 +1,68 @@
+// A write the disk refuses (full, read-only, no permission, failing) is not a program error:
+// the operator is told plainly on row 25, frees space or fixes the folder, and tries again.
+#include <cerrno>
+
+#include "base/format.h"
+#include "logger/logger.h"
+
+namespace vt {
+
+std::string storage_trouble_text(const Failure& f, const std::string& lost) {
+    std::string why, hint;
+    switch (f.sys_errno) {
+        case ENOSPC:
+        case EDQUOT: why = "Disk full: ", hint = "Free some space"; break;
+        case EROFS: why = "Read-only disk: ", hint = "Make it writable"; break;
+        case EACCES:
+        case EPERM: why = "No permission: ", hint = "Fix its rights"; break;
+        default: why = "Disk error: ", hint = "Check the disk"; break;
+    }
+    std::string text = why + lost + ". " + hint + ", then ENTER to retry, ESC to drop";
+    if (text.size() > 80) text = why + lost + ". ENTER to try again, ESC to drop it";
+    return fit(text, 80);
+}
+
+static bool is_storage_failure(const Failure& f) {
+    return f.sys_errno != 0 && f.sys_errno != ENOENT &&
+           (f.code == failure::disk_full || f.code == failure::permission_denied ||
+            f.code == failure::device_io_error);
+}
+
+bool Logger::write_or_ask(const std::string& lost, const std::function<void()>& write) {
+    for (;;) {
+        try {
+            write();
+            return true;
+        } catch (const Failure& f) {
+            if (!is_storage_failure(f)) throw;
+            // Row 25 comes back as it was, also when a function key leaves this wait.
+            TextScreen& s = scr();
+            struct KeepRow {
+                Logger& l;
+                std::array<Cell, 80> cells;
+                int top, bottom, fg, bg;
+                ~KeepRow() {
+                    TextScreen& s = l.scr();
+                    s.set_window(1, 25);
+                    for (int c = 1; c <= 80; ++c) {
+                        s.color(cells[c - 1].fg, cells[c - 1].bg);
+                        l.put(25, c, std::string(1, static_cast<char>(cells[c - 1].ch)));
+                    }
+                    s.set_window(top, bottom);
+                    s.color(fg, bg);
+                }
+            } keep{*this, {}, s.window_top(), s.window_bottom(), s.foreground(), s.background()};
+            for (int c = 1; c <= 80; ++c) keep.cells[c - 1] = s.cell(25, c);
+            s.set_window(1, 25);
+            alert_bar(v_.bright);
+            put(25, 1, storage_trouble_text(f, lost));
+            play_two_tone();
+            Key k;
+            do k = con_.wait_key();
+            while (k.code != Key::enter && k.code != Key::escape);
+            if (k.code == Key::escape) return false;
+        }
+    }
+}
+
+}  // namespace vt
