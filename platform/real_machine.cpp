@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "keyboard/terminal_keyboard.h"
+#include "logfiles/folder_lock.h"
 #include "platform/real_programs.h"
 #include "platform/terminal_session.h"
 #include "screen/terminal_display.h"
@@ -73,6 +74,7 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
     } catch (const EndProgram& end) {
         out.status = end.exit_status;
         out.exec_path = end.exec_path;
+        out.error = end.message;
     } catch (const std::exception& e) {
         failed = true;
         out.status = 70;
@@ -110,6 +112,7 @@ int run_on_terminal(const std::function<void(Platform&)>& program) {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_COLLATE, "C");
+    adopt_inherited_folder_lock();
     Outcome out = run_machine(program);
     if (!out.error.empty()) std::fprintf(stderr, "%s: %s\n", name, out.error.c_str());
     if (!out.printer_error.empty())
@@ -118,6 +121,8 @@ int run_on_terminal(const std::function<void(Platform&)>& program) {
     std::fflush(nullptr);
     std::string argv0 = std::filesystem::path(out.exec_path).filename().string();
     char* argv[] = {argv0.data(), nullptr};
+    // The contest folder stays locked through the hand-over: no other logger slips in.
+    pass_folder_lock_on_exec();
     ::execv(out.exec_path.c_str(), argv);
     std::fprintf(stderr, "%s: cannot start %s: %s\n", name, out.exec_path.c_str(),
                  std::strerror(errno));
