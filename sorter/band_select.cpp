@@ -1,5 +1,7 @@
 // The band-mode prompt and the band listing shown with it.
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include "base/format.h"
 #include "sorter/sorter.h"
@@ -16,6 +18,17 @@ constexpr size_t band_name_chars = 8;
 constexpr int listing_first_row = 14;
 constexpr int listing_rows = 10;
 constexpr int listing_columns[] = {32, 48, 64, 16};
+
+// The logging program's band-mode prompt puts the hyphen between the band's digits and the
+// mode's letters by itself, so "20cw" is what an operator types for 20-CW: that name with the
+// hyphen in, or nothing when it has one already or is not digits followed by a letter.
+std::optional<std::string> with_band_hyphen(const std::string& name) {
+    if (name.find('-') != std::string::npos) return std::nullopt;
+    const size_t letter = name.find_first_not_of("0123456789");
+    if (letter == 0 || letter == std::string::npos) return std::nullopt;
+    if (!std::isalpha(static_cast<unsigned char>(name[letter]))) return std::nullopt;
+    return name.substr(0, letter) + "-" + name.substr(letter);
+}
 
 }  // namespace
 
@@ -43,11 +56,19 @@ Sorter::Stage Sorter::band_prompt() {
 
     // The name becomes a file name of this folder and nothing else: a path, "..", or a control
     // character is simply not a band here.
-    const std::string file = st_.entry + ".BND";
-    if (!is_plain_file_name(file)) {
+    if (!is_plain_file_name(st_.entry + ".BND")) {
         refuse_band(7, "Band file name < ", " > was not found.  Try again or, <END> to quit");
         return Stage::band_prompt;
     }
+    // The name as typed goes first: a folder may hold "20CW.BND" or "6.BND" itself.
+    if (!p_.dir.exists(st_.entry + ".BND")) {
+        const auto hyphened = with_band_hyphen(st_.entry);
+        if (hyphened && p_.dir.exists(*hyphened + ".BND")) {
+            st_.entry = *hyphened;
+            at(7, 52, st_.entry);
+        }
+    }
+    const std::string file = st_.entry + ".BND";
     st_.band = std::make_unique<BandFile>(p_.dir, file);
     const long long size = st_.band->size_bytes();
     const long long records = size / record_size;

@@ -154,6 +154,41 @@ TEST(SortPrompt, BackspaceMendsTheTypedName) {
     EXPECT_SCREEN_AT(r.m, 9, 29, "Total contacts =     2");
 }
 
+TEST(SortPrompt, NameTypedWithoutTheHyphenFindsTheBandFile) {
+    struct Case {
+        std::string typed;
+        std::vector<std::pair<std::string, int>> files;  // band files and their contacts
+        int loaded;         // contacts of the file sorted; 0: refused
+        std::string shown;  // the name on the prompt line when sorted
+    };
+    const std::vector<Case> cases = {
+        {"20cw", {{"20-CW.BND", 2}}, 2, "20-cw"},
+        {"20CW", {{"20-CW.BND", 2}}, 2, "20-CW"},
+        {"160cw", {{"160-CW.BND", 4}, {"16-0CW.BND", 1}}, 4, "160-cw"},
+        {"20-CW", {{"20-CW.BND", 2}}, 2, "20-CW"},
+        {"20cw", {{"20cw.BND", 3}, {"20-CW.BND", 2}}, 3, "20cw "},  // as typed goes first
+        {"6", {{"6.BND", 1}, {"6-.BND", 2}}, 1, "6 "},
+        {"40ssb", {{"20-CW.BND", 2}}, 0, ""},  // no such band, and no file made for it
+        {"cw20", {{"CW-20.BND", 2}, {"-CW20.BND", 2}}, 0, ""},
+        {"20c-w", {{"20-C-W.BND", 2}}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SortRun r;
+        r.contest();
+        for (const auto& [file, contacts] : c.files) r.band(file, numbered_calls(contacts));
+        r.choose(c.typed);
+        r.run();
+        if (c.loaded > 0) {
+            EXPECT_SCREEN_AT(r.m, 7, 52, c.shown);
+            EXPECT_SCREEN_AT(r.m, 9, 29, "Total contacts =     " + std::to_string(c.loaded));
+        } else {
+            EXPECT_SCREEN_AT(r.m, 25, 7, "Band file name < " + c.typed + " > was not found.");
+            EXPECT_EQ(r.m.dir.names_with_extension("BND").size(), c.files.size());  // none made
+        }
+    }
+}
+
 TEST(SortPrompt, BandsThatCannotBeSortedAreRefusedAndKept) {
     struct Case {
         const char* what;
