@@ -60,7 +60,7 @@ void write_holder(int fd, std::string_view program) {
 }  // namespace
 
 FolderLock::~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && !handed_over_) ::close(fd_);
 }
 
 std::optional<std::string> FolderLock::acquire(const std::string& folder,

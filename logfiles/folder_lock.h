@@ -23,9 +23,13 @@ public:
     // anyway); otherwise who holds it, as "VT-COLOR, process 1234 on host shack".
     std::optional<std::string> acquire(const std::string& folder, std::string_view program);
     bool held() const { return fd_ >= 0; }
+    // This program is about to be replaced by another: the lock stays open past this object,
+    // for the exec to carry it on. The process ending drops it as ever.
+    void hand_over() { handed_over_ = true; }
 
 private:
     int fd_ = -1;
+    bool handed_over_ = false;
 };
 
 // At the start of every program: a lock handed on by the program before is kept from the

@@ -50,7 +50,10 @@ BandFile::BandFile(const ContestDir& dir, std::string_view name)
     std::string p = dir.path_for(name);
     fd_ = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
     // A log on read-only media can still be read; a write to it then fails as it should.
-    if (fd_ < 0 && (errno == EACCES || errno == EROFS)) fd_ = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+        read_only_reason_ = errno;
+        fd_ = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (fd_ < 0 && errno == ENOENT) {
         fd_ = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd_ >= 0) created_ = true;
@@ -101,7 +104,7 @@ void BandFile::write_record(int n, const ContactRecord& r) {
     while (done < b.size()) {
         ssize_t w = ::pwrite(fd_, b.data() + done, b.size() - done, at + static_cast<off_t>(done));
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0) undo_and_fail(errno == EBADF ? EACCES : errno);  // EBADF: opened read-only
+        if (w < 0) undo_and_fail(errno == EBADF ? read_only_reason_ : errno);
         if (w == 0) undo_and_fail(ENOSPC);                           // nothing taken: no room
         done += static_cast<size_t>(w);
     }
@@ -123,7 +126,7 @@ void BandFile::truncate_records(int n) {
     for (;;) {
         if (::ftruncate(fd_, static_cast<off_t>(n) * record_size) == 0) break;
         if (errno == EINTR) continue;
-        if (errno == EBADF || errno == EINVAL) errno = EACCES;  // opened read-only
+        if (errno == EBADF || errno == EINVAL) errno = read_only_reason_;
         fail_errno(name_);
     }
     if (fsync_retrying(fd_, true) != 0) fail_errno(name_);

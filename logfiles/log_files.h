@@ -1,6 +1,7 @@
 #pragma once
 // The contest's files: band files of 22-byte contact records, the one-item state files and the
 // band listing.
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,7 @@ public:
 private:
     int fd_ = -1;
     bool created_ = false;
+    int read_only_reason_ = EACCES;  // why the file could only be opened for reading
     std::string name_;
     std::string folder_;
 };

@@ -170,6 +170,7 @@ Stage Logger::doc_command() {
 Stage Logger::start_program(const std::string& name) {
     auto path = p_.programs.locate(name);
     if (!path) throw Failure(failure::file_not_found, name + " not found");
+    lock_.hand_over();
     throw EndProgram{0, *path};
 }
 

@@ -165,6 +165,14 @@ Stage Logger::startup_questions() {
     put(10, 26, "Do you have a PRINTER connected?  Y/");
     fg(v_.bright);
     p_.screen.print("N=<ENTER>");
+    const std::string problem = p_.printer.setting_problem();
+    if (!problem.empty()) {
+        p_.screen.set_window(1, 25);
+        alert_bar(v_.bright);
+        put(25, 1, fit(problem, 80));
+        p_.screen.set_window(9, 24);
+        colors(v_.bright, v_.background);
+    }
     Key k = clock_wait(*this);
     if (k.code == 'Y') {
         s_.printer_on = 1;

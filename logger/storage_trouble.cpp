@@ -17,8 +17,10 @@ std::string storage_trouble_text(const Failure& f, const std::string& lost) {
         case EPERM: why = "No permission: ", hint = "Fix its rights"; break;
         default: why = "Disk error: ", hint = "Check the disk"; break;
     }
+    // The longest form that fits one row; the hint goes last.
     std::string text = why + lost + ". " + hint + ", then ENTER to retry, ESC to drop";
-    if (text.size() > 80) text = why + lost + ". ENTER to try again, ESC to drop it";
+    if (text.size() > 80) text = why + lost + ". " + hint + ", ENTER retries, ESC drops";
+    if (text.size() > 80) text = why + lost + ". ENTER retries, ESC drops";
     return fit(text, 80);
 }
 
@@ -35,31 +37,36 @@ bool Logger::write_or_ask(const std::string& lost, const std::function<void()>& 
             return true;
         } catch (const Failure& f) {
             if (!is_storage_failure(f)) throw;
-            // Row 25 comes back as it was, also when a function key leaves this wait.
+            // Row 25 comes back as it was, also when a function key continues elsewhere.
             TextScreen& s = scr();
-            struct KeepRow {
-                Logger& l;
-                std::array<Cell, 80> cells;
-                int top, bottom, fg, bg;
-                ~KeepRow() {
-                    TextScreen& s = l.scr();
-                    s.set_window(1, 25);
-                    for (int c = 1; c <= 80; ++c) {
-                        s.color(cells[c - 1].fg, cells[c - 1].bg);
-                        l.put(25, c, std::string(1, static_cast<char>(cells[c - 1].ch)));
-                    }
-                    s.set_window(top, bottom);
-                    s.color(fg, bg);
+            std::array<Cell, 80> row{};
+            for (int c = 1; c <= 80; ++c) row[c - 1] = s.cell(25, c);
+            const int top = s.window_top(), bottom = s.window_bottom();
+            const int fg = s.foreground(), bg = s.background();
+            auto restore = [&] {
+                s.set_window(1, 25);
+                for (int c = 1; c <= 80; ++c) {
+                    s.color(row[c - 1].fg, row[c - 1].bg);
+                    put(25, c, std::string(1, static_cast<char>(row[c - 1].ch)));
                 }
-            } keep{*this, {}, s.window_top(), s.window_bottom(), s.foreground(), s.background()};
-            for (int c = 1; c <= 80; ++c) keep.cells[c - 1] = s.cell(25, c);
+                s.set_window(top, bottom);
+                s.color(fg, bg);
+            };
             s.set_window(1, 25);
             alert_bar(v_.bright);
             put(25, 1, storage_trouble_text(f, lost));
+            s.set_window(top, bottom);
+            s.color(fg, bg);
             play_two_tone();
             Key k;
-            do k = con_.wait_key();
-            while (k.code != Key::enter && k.code != Key::escape);
+            try {
+                do k = con_.wait_key();
+                while (k.code != Key::enter && k.code != Key::escape);
+            } catch (const ContinueAt&) {
+                restore();
+                throw;
+            }
+            restore();
             if (k.code == Key::escape) return false;
         }
     }

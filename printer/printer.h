@@ -24,6 +24,8 @@ public:
     // A printout starts over from its first page: drop whatever is held back and not yet
     // handed on, so the new start is not joined to the abandoned one.
     virtual void discard() {}
+    // What is wrong with the printer setting itself, for the operator; empty when nothing.
+    virtual std::string setting_problem() const { return {}; }
 
 protected:
     virtual void send(std::string_view bytes) = 0;
@@ -32,10 +34,18 @@ private:
     int column_ = 1;
 };
 
-// No printer configured: every output is a time-out at once.
+// No printer configured: every output is a time-out at once. `problem` tells why, when the
+// setting was meant to name a printer and names none.
 class NoPrinter : public Printer {
+public:
+    explicit NoPrinter(std::string problem = {}) : problem_(std::move(problem)) {}
+    std::string setting_problem() const override { return problem_; }
+
 protected:
     void send(std::string_view) override;
+
+private:
+    std::string problem_;
 };
 
 // The printer may take nothing for this long before it is a time-out; the screens tell the

@@ -28,8 +28,16 @@ std::unique_ptr<Printer> make_printer(std::string_view setting) {
         auto words = split_command_words(rest);
         if (!words.empty()) return std::make_unique<SpoolPrinter>(std::move(words));
     }
-    // "none", and any setting that names no printer: the time-out at once.
-    return std::make_unique<NoPrinter>();
+    // "none", and any setting that names no printer: the time-out at once. A setting meant
+    // to name one (a typo, a device path without "device:") is told, not silently none.
+    if (setting == "none") return std::make_unique<NoPrinter>();
+    const std::string suffix = " is no printer: use device:, file:, spool: or none";
+    const size_t room = 80 - 11 - suffix.size();  // the text stands on one screen row
+    std::string shown;
+    for (char c : setting.substr(0, setting.size() > room ? room - 3 : room))
+        shown += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
+    if (setting.size() > room) shown += "...";
+    return std::make_unique<NoPrinter>("VT_PRINTER=" + shown + suffix);
 }
 
 std::unique_ptr<Printer> make_printer_from_environment() {

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Looking back in both builds: the review by LOG and by F2, a search with a correction of the
-# class/section, and the kill of the last contact.
+# class/section, and the kill of the last contact, which stays killed after a restart.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 
@@ -50,13 +50,21 @@ for program in VT-COLOR VT-MONO; do
     rec=$(dd if="$dir/20-CW.BND" bs=22 skip=10 count=1 2>/dev/null)
     [ "$rec" = "QQ11    2B-QC    10:11" ] || e2e_fail "$program: corrected record is '$rec'"
 
-    # Kill the last contact; the file keeps its length and the next number is 12.
+    # Kill the last contact: the next number is 12 and the record is gone from the file.
     e2e_keys log F6
     e2e_wait log "DELETE Y/N" || exit 1
     e2e_type log "Y"
     e2e_wait log "QQ11" || exit 1
     e2e_expect_row log 11 "     12  " || exit 1
-    [ "$(stat -c %s "$dir/20-CW.BND")" = 264 ] || e2e_fail "$program: the kill shortened the file"
+    [ "$(stat -c %s "$dir/20-CW.BND")" = 242 ] || e2e_fail "$program: the killed record is in the file"
+    # It stays killed after a restart.
+    e2e_kill log
+    e2e_start log "$dir" "$program" VT_SOUND=off VT_PRINTER=none
+    e2e_wait log "PRINTER connected" && e2e_keys log Enter
+    e2e_wait log "clocks time correct" && e2e_keys log Enter
+    e2e_wait log "F1=Help" || exit 1
+    e2e_expect_row log 11 "     12  " || exit 1
+    e2e_expect_row log 13 "QQ11" || exit 1
     # The killed call is logged again without a duplicate.
     e2e_type log "QQ12"; e2e_keys log Enter
     e2e_type log "3AON"; e2e_keys log Enter

@@ -205,7 +205,16 @@ TEST(PrinterSettings, EachFormNamesItsPrinter) {
     for (const char* none : {"none", "spool:", "device:", "file:", "lp0", "printer:x"}) {
         auto p = make_printer(none);
         EXPECT_EQ(failure_code([&] { p->print("x"); }), failure::device_timeout) << none;
+        // Only "none" is meant: every other form is told, on one screen row.
+        const std::string problem = p->setting_problem();
+        EXPECT_EQ(problem.empty(), std::string(none) == "none") << none;
+        EXPECT_LE(problem.size(), 80u) << none;
     }
+    const std::string long_one = make_printer("/dev/usb/lp0\x1b]0;x" + std::string(40, 'y'))
+                                     ->setting_problem();
+    EXPECT_EQ(long_one.find('\x1b'), std::string::npos);
+    EXPECT_LE(long_one.size(), 80u);
+    EXPECT_EQ(long_one.rfind("VT_PRINTER=/dev/usb/lp0?", 0), 0u) << long_one;
 }
 
 TEST(PrinterSettings, CommandWordsAreSplitAsGiven) {

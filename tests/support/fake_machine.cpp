@@ -49,6 +49,12 @@ Key FakeKeyboard::poll(int max_wait_ms) {
     idle_ = 0;
     double tick = seconds_per_tick;
     ScriptItem& head = script_.front();
+    if (head.action) {
+        auto action = std::move(head.action);
+        script_.pop_front();
+        action();
+        return Key{};
+    }
     if (head.key.none()) {
         double step = std::min(head.pause, std::max(wait, 1e-3));
         clock_.advance(step);
@@ -69,6 +75,11 @@ FakeKeyboard& FakeKeyboard::type(std::string_view text) {
 
 FakeKeyboard& FakeKeyboard::key(int code) {
     script_.push_back({Key{code}, 0});
+    return *this;
+}
+
+FakeKeyboard& FakeKeyboard::then(std::function<void()> action) {
+    script_.push_back({Key{}, 0, std::move(action)});
     return *this;
 }
 

@@ -46,6 +46,7 @@ private:
 struct ScriptItem {
     Key key;
     double pause = 0;  // seconds of no key, when key is none
+    std::function<void()> action = {};  // run when reached, in place of a key
 };
 
 class FakeKeyboard : public Keyboard {
@@ -58,6 +59,9 @@ public:
     FakeKeyboard& enter() { return key(Key::enter); }
     FakeKeyboard& fkey(int n) { return key(Key::f1 + n - 1); }
     FakeKeyboard& pause(double seconds);
+    // Runs `action` when the script gets here (to look at the screen mid-run, or to change
+    // the machine under the program); no key.
+    FakeKeyboard& then(std::function<void()> action);
     bool empty() const { return script_.empty(); }
     int polls = 0;
     // Whether keys read ahead (during a tone, say) are still waiting to be handled; the run

@@ -1,0 +1,37 @@
+#!/bin/bash
+# A full disk while recording: no crash report, the entry stays, row 25 says what happened,
+# nothing partial is in the band file, and ENTER logs the contact once there is room.
+. "$(dirname "$0")/lib.sh"
+e2e_init "$1"
+dir=$(e2e_folder)
+mount -t tmpfs -o size=64k tmpfs "$dir" 2>/dev/null || { echo "cannot mount a tmpfs: skipped"; exit 77; }
+trap 'e2e_cleanup; umount -l "$dir" 2>/dev/null; rm -rf "$dir"' EXIT
+printf '"Disk Club"\r\n' >"$dir/ClubName.DAT"
+printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
+printf '43200\r\n' >"$dir/StarTime.DAT"
+: >"$dir/40-SSB.BND"
+
+e2e_start log "$dir" VT-COLOR VT_SOUND=off VT_PRINTER=none
+e2e_wait log "PRINTER connected" && e2e_keys log Enter
+e2e_wait log "clocks time correct" && e2e_keys log Enter
+e2e_wait log "Accept as is?" && e2e_keys log Y
+e2e_wait log "Enter Band & Mode" && e2e_keys log Enter
+e2e_wait log "F1=Help" || exit 1
+dd if=/dev/zero of="$dir/filler" bs=4k 2>/dev/null
+
+e2e_type log "QQ7XY"; e2e_keys log Enter
+e2e_type log "5AON"; e2e_keys log Enter
+e2e_wait log "Disk full: contact NOT logged. Free some space, then ENTER to retry, ESC to drop" || exit 1
+e2e_expect_row log 11 "QQ7XY" || exit 1
+e2e_screen log | grep -qF "ERROR" && e2e_fail "a crash report for a full disk"
+[ "$(stat -c %s "$dir/40-SSB.BND")" = 0 ] || e2e_fail "a partial record is in the band file"
+
+rm -f "$dir/filler"
+e2e_keys log Enter
+e2e_wait log "F1=Help" || exit 1
+e2e_wait log "QQ7XY               5A-ON" || exit 1
+[ "$(cat "$dir/40-SSB.BND")" = "QQ7XY   5A-ON    $(cut -c18-22 "$dir/40-SSB.BND")" ] ||
+    e2e_fail "band file holds '$(cat "$dir/40-SSB.BND")'"
+[ "$(stat -c %s "$dir/40-SSB.BND")" = 22 ] || e2e_fail "band file is not one record"
+e2e_kill log
+echo "PASS"

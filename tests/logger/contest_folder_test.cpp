@@ -1,0 +1,236 @@
+// What the logger does to its contest folder as a whole: one logger at a time, the wipe that
+// moves the contest aside, the clock that stays set, a first start that offers what was typed
+// before, and a disk that refuses a write.
+#include <sys/mount.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "logger_fixture.h"
+
+namespace vt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file of a folder (the lock file aside) with its bytes.
+std::map<std::string, std::string> files_of(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file() || e.path().filename() == folder_lock_file) continue;
+        std::ifstream f(e.path(), std::ios::binary);
+        out[fs::relative(e.path(), folder).string()] =
+            std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    return out;
+}
+
+TEST(FolderLock, ASecondLoggerInTheFolderIsRefusedAndWritesNothing) {
+    for (bool mono : {false, true}) {
+        LoggerRun first;
+        first.contest();
+        first.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00")});
+        first.resume().pause(1);
+        first.run();  // still holds the folder: its run only stopped for the test
+        const auto before = files_of(first.m.tmp.path());
+
+        LoggerRun second(mono);
+        second.m.dir = ContestDir(first.m.tmp.path());
+        second.m.keys.pause(1).type("x");
+        second.run();
+        ASSERT_TRUE(second.ended_by) << second.m.dump();
+        EXPECT_EQ(second.ended_by->exit_status, 1);
+        EXPECT_NE(second.ended_by->message.find("VT-COLOR, process "), std::string::npos);
+        EXPECT_EQ(second.m.at(9, 5, 48), "This contest folder is in use by another logger:");
+        EXPECT_EQ(second.m.at(11, 5, 18), "VT-COLOR, process ") << second.m.dump();
+        EXPECT_EQ(files_of(first.m.tmp.path()), before) << mono;
+    }
+    // Once the first has ended, the folder is free again.
+    LoggerRun later;
+    {
+        LoggerRun first;
+        first.contest();
+        first.resume().pause(1);
+        first.run();
+        later.m.dir = ContestDir(first.m.tmp.path());
+        first.logger.reset();
+        later.resume().pause(1);
+        later.run();
+        EXPECT_FALSE(later.ended_by);
+        EXPECT_EQ(later.m.at(10, 4, 9), " Contact ");
+    }
+}
+
+TEST(Wipe, MovesTheContestIntoAFolderOfItsOwnAndTheNextStartIsAFirstStart) {
+    LoggerRun r;
+    r.contest();
+    r.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00")});
+    r.m.write_records("20-CW.BND", {record("QQ2BB", "3A-QC", "10:05")});
+    const auto before = files_of(r.m.tmp.path());
+    r.resume().pause(1).type("?*?*?*?*\r").pause(1);
+    r.run();
+    EXPECT_TRUE(r.returned);
+    // Nothing lost: every file is in the new folder, byte for byte, and none is left here.
+    // (The band listing is not the contest's: it stays and is written afresh when needed.)
+    std::map<std::string, std::string> moved;
+    for (const auto& [name, bytes] : before)
+        moved[name == "DIR-FILE" ? name : "WIPED-1990-06-24-1200/" + name] = bytes;
+    EXPECT_EQ(files_of(r.m.tmp.path()), moved);
+
+    // A second wipe in the same minute gets a folder of its own.
+    LoggerRun again;
+    again.m.dir = ContestDir(r.m.tmp.path());
+    r.logger.reset();
+    again.m.keys.type("Club\r").type("40ssb\r").type("QQ3CC\r5aon\r").type("?*?*?*?*\r");
+    again.run();
+    EXPECT_TRUE(fs::exists(r.m.tmp.file("WIPED-1990-06-24-1200-2/40-SSB.BND")));
+    EXPECT_EQ(files_of(r.m.tmp.path()).count("WIPED-1990-06-24-1200/40-SSB.BND"), 1u);
+}
+
+TEST(ClockSet, TheSetClockStaysSetOverARestart) {
+    LoggerRun set;
+    set.contest();
+    set.resume().fkey(4).pause(0.5).type("150000\r").pause(0.5);
+    set.run();
+    EXPECT_NEAR(read_state_number(set.m.dir, clock_offset_file), 3 * 3600, 2);
+
+    // The next start shows the clock as set at its questions and logs by it.
+    LoggerRun next;
+    next.m.dir = ContestDir(set.m.tmp.path());
+    set.logger.reset();
+    std::string at_question;
+    next.m.keys.pause(0.5).then([&] { at_question = next.m.at(11, 5, 5); });
+    next.m.keys.type("\r\r").pause(0.5).type("QQ1AA\r5aon\r").pause(0.5);
+    next.run();
+    EXPECT_TRUE(at_question == "15:00" || at_question == "14:59") << at_question;
+    EXPECT_EQ(set.m.tmp.read("40-SSB.BND").substr(17), "15:00");
+}
+
+TEST(FirstStart, OffersTheClubAndBandTypedBefore) {
+    // Club and band were typed, but no contact made: still a first start.
+    LoggerRun r;
+    r.m.tmp.write("ClubName.DAT", "\"Hilltop ARC\"\r\n");
+    r.m.tmp.write("PresBand.DAT", "\"20-CW.BND\"\r\n");
+    std::string club_screen, band_prompt;
+    r.m.keys.pause(0.5).then([&] { club_screen = r.m.dump(); });
+    r.m.keys.type("Y").pause(0.5).then([&] { band_prompt = r.m.row(13); });
+    r.m.keys.type("\r").pause(1);
+    r.run();
+    EXPECT_NE(club_screen.find(" Accept as is?  Y/N"), std::string::npos) << club_screen;
+    EXPECT_NE(club_screen.find(">Hilltop ARC<"), std::string::npos);
+    EXPECT_NE(band_prompt.find("<ENTER> will re-accept 20-CW"), std::string::npos) << band_prompt;
+    EXPECT_EQ(r.m.at(7, 29, 22), " is now logging 20-CW ") << r.m.dump();
+}
+
+TEST(PrinterQuestion, AnUnknownPrinterSettingIsToldOnRow25) {
+    LoggerRun r;
+    r.contest();
+    struct Unknown : FakePrinter {
+        std::string setting_problem() const override { return "VT_PRINTER=lp0 is no printer"; }
+    } unknown;
+    Platform p{r.m.screen, r.m.display, r.m.keys,  r.m.speaker,
+               r.m.clock,  unknown,     r.m.dir,   r.m.programs};
+    Logger l(p, color_variant());
+    r.m.keys.pause(0.5);
+    try {
+        l.run();
+    } catch (const ScriptDone&) {
+    }
+    EXPECT_EQ(r.m.at(25, 1, 28), "VT_PRINTER=lp0 is no printer");
+    EXPECT_EQ(r.m.at(10, 26, 32), "Do you have a PRINTER connected?");
+}
+
+// A small file system mounted over the test's folder, filled up: a real full disk.
+class FullDisk {
+public:
+    explicit FullDisk(const std::string& folder) : folder_(folder) {
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~FullDisk() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    void fill() {
+        std::ofstream f(folder_ + "/filler", std::ios::binary);
+        std::string block(4096, 'x');
+        while (f.write(block.data(), block.size())) {
+        }
+    }
+    void free_space() { fs::remove(folder_ + "/filler"); }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+TEST(FullDisk, TheContactStaysOnScreenIsToldAndTakenOnceThereIsRoom) {
+    LoggerRun r;
+    FullDisk disk(r.m.tmp.path());
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    r.contest();
+    // 186 records end 4 bytes short of a page: the next one is a short write on a full disk.
+    std::string before;
+    for (int i = 0; i < 186; ++i)
+        before += record("QA" + std::to_string(100 + i), "1A-ON", "10:00");
+    r.m.tmp.write("40-SSB.BND", before);
+    disk.fill();
+    std::string refused, entry, band_then, after_other_key, dropped_row_25, dropped_entry;
+    r.resume().pause(1).type("QQ7XY\r5aon\r").pause(1).then([&] {
+        refused = r.m.row(25);
+        entry = r.m.row(11);
+        band_then = r.band();
+    });
+    // Other keys do nothing; ESC drops the contact and the prompt comes back.
+    r.m.keys.type("x").pause(0.5).then([&] { after_other_key = r.m.row(25); });
+    r.m.keys.key(Key::escape).pause(1).then([&] {
+        dropped_row_25 = r.m.at(25, 1, 16);
+        dropped_entry = r.m.row(11);
+    });
+    // Typed again, refused again; once there is room, ENTER logs it.
+    r.m.keys.type("QQ7XY\r5aon\r").pause(1).then([&] { disk.free_space(); });
+    r.m.keys.enter().pause(1);
+    r.run();
+    EXPECT_EQ(refused,
+              "Disk full: contact NOT logged. Free some space, then ENTER to retry, ESC to drop");
+    EXPECT_NE(entry.find("QQ7XY"), std::string::npos) << entry;  // the entry is still there
+    EXPECT_NE(entry.find("5A-ON"), std::string::npos) << entry;
+    EXPECT_EQ(band_then, before);  // the short write was cut back to whole records
+    EXPECT_EQ(after_other_key, refused);
+    EXPECT_EQ(dropped_row_25, " F1=Help  F2=Log");
+    EXPECT_EQ(dropped_entry.find("QQ7XY"), std::string::npos) << dropped_entry;
+
+    EXPECT_FALSE(r.ended_by);
+    EXPECT_EQ(r.band(), before + "QQ7XY   5A-ON    12:00");
+    EXPECT_EQ(r.m.at(11, 5, 5), "  188") << r.m.dump();
+    EXPECT_EQ(r.m.at(25, 1, 16), " F1=Help  F2=Log");
+    EXPECT_FALSE(r.m.tmp.exists("err-log.dat"));
+    for (const auto& e : fs::directory_iterator(r.m.tmp.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST(FullDisk, EachReasonIsToldPlainlyOnOneRow) {
+    struct Case {
+        int err;
+        const char* lost;
+        const char* text;
+    };
+    const Case cases[] = {
+        {EROFS, "contact NOT logged",
+         "Read-only disk: contact NOT logged. Make it writable, ENTER retries, ESC drops"},
+        {EACCES, "contact NOT logged",
+         "No permission: contact NOT logged. Fix its rights, ENTER retries, ESC drops"},
+        {EIO, "correction NOT saved",
+         "Disk error: correction NOT saved. Check the disk, ENTER retries, ESC drops"},
+        {ENOSPC, "PresBand.DAT NOT saved",
+         "Disk full: PresBand.DAT NOT saved. Free some space, ENTER retries, ESC drops"},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            storage_trouble_text(Failure(failure::disk_full, "", c.err), c.lost);
+        EXPECT_EQ(text.size(), 80u);
+        EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), c.text);
+    }
+}
+
+}  // namespace
+}  // namespace vt::test
