@@ -1,6 +1,9 @@
 #include "logger/logger.h"
 #include "platform/real_machine.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (auto status = vt::answer_command_line(
+            argc, argv, "The Field Day contact logger, for a colour screen.\n"))
+        return *status;
     return vt::run_on_terminal([](vt::Platform& p) { vt::Logger(p, vt::color_variant()).run(); });
 }

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 
+#include "base/version.h"
 #include "keyboard/terminal_keyboard.h"
 #include "logfiles/folder_lock.h"
 #include "platform/real_programs.h"
@@ -97,7 +99,47 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
     return out;
 }
 
+// What --help adds to every program's own lines: the folder and the environment it reads.
+constexpr const char* surroundings =
+    "\n"
+    "The contest folder is the current directory: start the program in it. Its files are\n"
+    "the band files (NAME.BND) and the contest's state (*.DAT). It needs a terminal of at\n"
+    "least 80 x 25.\n"
+    "\n"
+    "Environment:\n"
+    "  VT_PRINTER  the printer: device:PATH, file:PATH, spool:COMMAND or none\n"
+    "              (default: the first writable /dev/usb/lp0-3 or /dev/lp0-3, else none)\n"
+    "  VT_SOUND    the sound: device, off or wav:PATH (default: device)\n"
+    "  PAGER       the program that shows the operator's guide (default: more)\n"
+    "  TERM        the type of this terminal; it must be able to move the cursor\n";
+
 }  // namespace
+
+std::optional<int> answer_command_line(int argc, char** argv, std::string_view about) {
+    const char* name = program_invocation_short_name;
+    if (argc <= 1) return std::nullopt;
+    // Every argument is looked at before any is answered, so a mistyped one never runs.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "--version") continue;
+        std::fprintf(stderr, "%s: unknown argument \"%s\"\nTry \"%s --help\".\n", name, argv[i],
+                     name);
+        return 2;
+    }
+    if (std::string_view(argv[1]) == "--version") {
+        std::printf("%s %s\n", name, version);
+    } else {
+        std::printf("Usage: %s [--help | --version]\n%.*s%s", name, static_cast<int>(about.size()),
+                    about.data(), surroundings);
+    }
+    // A full disk or a closed pipe is not a success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", name,
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
 
 int run_on_terminal(const std::function<void(Platform&)>& program) {
     const char* name = program_invocation_short_name;

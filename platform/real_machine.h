@@ -2,6 +2,8 @@
 // The real machine: this terminal, the sound device, the system clock, the printer of the
 // settings and the current folder as the contest folder.
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -11,5 +13,12 @@ namespace vt {
 // ends by returning (exit status 0) or by throwing EndProgram; an EndProgram with an exec_path
 // starts that program in this one's place (the clock offset handed on).
 int run_on_terminal(const std::function<void(Platform&)>& program);
+
+// Answers the command line before the terminal or the folder is touched. No arguments: gives
+// nothing, and the program runs. "--help" prints `about` (what the program is, one line or
+// more) and what every program reads of its surroundings, "--version" the version; both on
+// standard output, exit status 0. Any other argument is refused on standard error, exit
+// status 2.
+std::optional<int> answer_command_line(int argc, char** argv, std::string_view about);
 
 }  // namespace vt

@@ -15,6 +15,10 @@
 // Last: the curses headers define macros that would clash with our own names.
 #define NCURSES_NOMACROS
 #include <curses.h>
+// For looking a terminal type up on its own; its capability macros are not used, and the one
+// that clashes with a name of ours goes.
+#include <term.h>
+#undef bell
 
 namespace vt {
 namespace {
@@ -44,6 +48,22 @@ std::string capability(const char* name) {
         out += *p;
     }
     return out;
+}
+
+// Whether the terminal of type `term` (TERM when null) can put the cursor anywhere. One that
+// cannot (TERM=dumb) would show the first line and nothing else while keys act unseen, so it
+// is refused before curses sends it a byte. Looked up on its own, without a curses screen;
+// an unknown type gives true here and is told by newterm.
+bool can_move_cursor(const char* term, std::FILE* out) {
+    TERMINAL* const before = cur_term;
+    int error = 0;
+    if (setupterm(term, ::fileno(out), &error) != OK) {
+        set_curterm(before);
+        return true;
+    }
+    const bool can = !capability("cup").empty();
+    del_curterm(set_curterm(before));
+    return can;
 }
 
 const cchar_t* line_set_char(cp437::LinePiece lp) {
@@ -271,9 +291,12 @@ TerminalDisplay::TerminalDisplay(std::FILE* out, std::FILE* in, const char* term
     : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
     m.out = out ? out : stdout;
+    const char* name = term ? term : std::getenv("TERM");
+    if (name != nullptr && *name != 0 && !can_move_cursor(term, m.out))
+        throw std::runtime_error(std::string("cannot drive a terminal of type \"") + name +
+                                 "\": it cannot move its cursor (see TERM)");
     m.scr = newterm(term, m.out, in ? in : stdin);
     if (m.scr == nullptr) {
-        const char* name = term ? term : std::getenv("TERM");
         if (name == nullptr || *name == 0) throw std::runtime_error("TERM is not set");
         throw std::runtime_error(std::string("cannot drive a terminal of type \"") + name +
                                  "\" (see TERM)");

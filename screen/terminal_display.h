@@ -16,7 +16,8 @@ class TerminalDisplay : public Display {
   public:
     // Starts curses on the terminal written through `out` and read through `in` (the
     // process's own when null), of type `term` (TERM when null). Throws std::runtime_error
-    // when curses cannot drive that terminal.
+    // when curses cannot drive that terminal or it cannot move its cursor; nothing has been
+    // sent to the terminal then.
     explicit TerminalDisplay(std::FILE* out = nullptr, std::FILE* in = nullptr,
                              const char* term = nullptr);
     ~TerminalDisplay() override;
