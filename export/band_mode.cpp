@@ -12,26 +12,27 @@ struct BandRow {
     std::array<const char*, 3> numbers;  // unused slots are null
     const char* adif;
     const char* cabrillo;
+    const char* category;
 };
 
 // Field Day bands only: the WARC bands and 60 m are not part of the contest.
 constexpr std::array<BandRow, 16> band_rows{{
-    {{"160", nullptr, nullptr}, "160m", "1800"},
-    {{"80", "75", nullptr}, "80m", "3500"},
-    {{"40", nullptr, nullptr}, "40m", "7000"},
-    {{"20", nullptr, nullptr}, "20m", "14000"},
-    {{"15", nullptr, nullptr}, "15m", "21000"},
-    {{"10", nullptr, nullptr}, "10m", "28000"},
-    {{"6", "50", nullptr}, "6m", "50"},
-    {{"2", "144", nullptr}, "2m", "144"},
-    {{"1.25", "220", "222"}, "1.25m", "222"},
-    {{"440", "432", nullptr}, "70cm", "432"},
-    {{"902", "903", nullptr}, "33cm", "902"},
-    {{"1296", "1.2", nullptr}, "23cm", "1.2G"},
-    {{"2304", "2.3", nullptr}, "13cm", "2.3G"},
-    {{"3456", "3.4", nullptr}, "9cm", "3.4G"},
-    {{"5760", "5.7", nullptr}, "6cm", "5.7G"},
-    {{"10368", "10G", nullptr}, "3cm", "10G"},
+    {{"160", nullptr, nullptr}, "160m", "1800", "160M"},
+    {{"80", "75", nullptr}, "80m", "3500", "80M"},
+    {{"40", nullptr, nullptr}, "40m", "7000", "40M"},
+    {{"20", nullptr, nullptr}, "20m", "14000", "20M"},
+    {{"15", nullptr, nullptr}, "15m", "21000", "15M"},
+    {{"10", nullptr, nullptr}, "10m", "28000", "10M"},
+    {{"6", "50", nullptr}, "6m", "50", "6M"},
+    {{"2", "144", nullptr}, "2m", "144", "2M"},
+    {{"1.25", "220", "222"}, "1.25m", "222", "222"},
+    {{"440", "432", nullptr}, "70cm", "432", "432"},
+    {{"902", "903", nullptr}, "33cm", "902", "902"},
+    {{"1296", "1.2", nullptr}, "23cm", "1.2G", "1.2G"},
+    {{"2304", "2.3", nullptr}, "13cm", "2.3G", "2.3G"},
+    {{"3456", "3.4", nullptr}, "9cm", "3.4G", "3.4G"},
+    {{"5760", "5.7", nullptr}, "6cm", "5.7G", "5.7G"},
+    {{"10368", "10G", nullptr}, "3cm", "10G", "10G"},
 }};
 
 struct ModeRow {
@@ -96,7 +97,7 @@ std::optional<Band> band_from_number(std::string_view number) {
         for (const char* form : band_rows[i].numbers)
             if (form && n == form)
                 return Band{band_rows[i].adif, band_rows[i].cabrillo, band_rows[i].numbers[0],
-                            static_cast<int>(i)};
+                            band_rows[i].category, static_cast<int>(i)};
     return std::nullopt;
 }
 

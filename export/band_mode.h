@@ -13,6 +13,7 @@ struct Band {
     std::string adif;      // "40m", "70cm"
     std::string cabrillo;  // frequency designator: "7000", "50", "432", "1.2G"
     std::string number;    // the usual band number of a band-mode name: "40", "432"
+    std::string category;  // Cabrillo CATEGORY-BAND of a log on this band alone: "40M", "222"
     int order = 0;         // low bands first, for tables
     bool operator==(const Band&) const = default;
 };

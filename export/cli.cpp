@@ -1,5 +1,7 @@
 #include "export/cli.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
 #include <ostream>
@@ -9,6 +11,7 @@
 #include "export/contest_log.h"
 #include "export/formats.h"
 #include "export/output_file.h"
+#include "export/sections.h"
 
 namespace vt {
 
@@ -20,7 +23,7 @@ struct UsageError : std::runtime_error {
 
 struct Options {
     std::string command;
-    std::string dir = ".";
+    std::vector<std::string> dirs;  // none given: the current directory
     std::string output;  // empty: standard output
     Station station;
     ReadOptions read;
@@ -50,9 +53,10 @@ std::string call_value(const std::string& opt, std::string v) {
 
 std::string class_value(std::string v) {
     v = to_upper(v);
-    bool ok = v.size() >= 2 && v.size() <= 3 && v[0] >= '1' && v[0] <= '9' && v.back() >= 'A' &&
-              v.back() <= 'Z' && (v.size() == 2 || (v[1] >= '0' && v[1] <= '9'));
-    if (!ok) throw UsageError("--class: a class is a number from 1 to 99 and a letter, as 3A");
+    bool ok = v.size() >= 2 && v.size() <= 3 && v[0] >= '1' && v[0] <= '9' &&
+              known_class_letter(v.back()) && (v.size() == 2 || (v[1] >= '0' && v[1] <= '9'));
+    if (!ok)
+        throw UsageError("--class: a class is a number from 1 to 99 and a letter A to F, as 3A");
     return v;
 }
 
@@ -64,12 +68,20 @@ std::string section_value(std::string v) {
     return v;
 }
 
-std::string category_value(const std::string& opt, std::string v) {
-    v = to_upper(v);
-    bool ok = !v.empty() && v.size() <= 30 &&
-              std::all_of(v.begin(), v.end(), [](char c) { return upper_or_digit(c) || c == '-'; });
-    if (!ok) throw UsageError(opt + ": letters, digits and hyphens only, as MULTI-OP");
-    return v;
+std::string to_lower_ascii(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// A log checker rejects a header value outside the Cabrillo list, so it is refused here,
+// where it can still be fixed.
+std::string category_value(const std::string& category, const std::string& v) {
+    if (auto known = cabrillo_category_value(category, v)) return *known;
+    std::string shown = printable(v.substr(0, 30));
+    throw UsageError("--category-" + to_lower_ascii(category) + ": " + shown +
+                     " is not a Cabrillo CATEGORY-" + category + "; give one of " +
+                     cabrillo_category_list(category));
 }
 
 std::string operators_value(const std::string& v) {
@@ -125,7 +137,7 @@ const std::set<std::string> commands{"cabrillo", "adif", "summary"};
 
 void set_option(Options& o, const std::string& name, const std::string& v) {
     if (name == "dir")
-        o.dir = v;
+        o.dirs.push_back(v);
     else if (name == "output")
         o.output = v;
     else if (name == "call")
@@ -138,15 +150,10 @@ void set_option(Options& o, const std::string& name, const std::string& v) {
         o.station.club = club_value(v);
     else if (name == "operators")
         o.station.operators = operators_value(v);
-    else if (name == "category-operator")
-        o.station.category_operator = category_value("--" + name, v);
-    else if (name == "category-station")
-        o.station.category_station = category_value("--" + name, v);
-    else if (name == "category-transmitter")
-        o.station.category_transmitter = category_value("--" + name, v);
-    else if (name == "category-power")
-        o.station.category_power = category_value("--" + name, v);
-    else if (name == "start-date") {
+    else if (name.rfind("category-", 0) == 0) {
+        std::string category = to_upper(name.substr(9));
+        o.station.categories[category] = category_value(category, v);
+    } else if (name == "start-date") {
         o.read.start_date = parse_iso_date(v);
         if (!o.read.start_date) throw UsageError("--start-date: give a date as 2024-06-22");
     } else if (name == "start-time") {
@@ -170,9 +177,14 @@ const std::set<std::string> valued{"dir",
                                    "club",
                                    "operators",
                                    "category-operator",
+                                   "category-assisted",
+                                   "category-band",
+                                   "category-mode",
+                                   "category-power",
                                    "category-station",
                                    "category-transmitter",
-                                   "category-power",
+                                   "category-time",
+                                   "category-overlay",
                                    "start-date",
                                    "start-time",
                                    "map",
@@ -240,20 +252,28 @@ Export the contacts of a Field Day contest folder. The folder is only read.
 Commands:
   cabrillo   a Cabrillo 3.0 log for ARRL Field Day (needs --call, --class, --section)
   adif       an ADIF 3.1 file (.adi) (needs --call, --class, --section)
-  summary    contacts per band and mode, QSO points, score and duplicates
+  summary    contacts per band and mode, QSO points, score, duplicates and the
+             exchanges to check
 
 Options:
-  -d, --dir DIR               the contest folder (default: the current directory)
+  -d, --dir DIR               the contest folder (default: the current directory);
+                              give it again for each copy to merge, as the folders
+                              of two laptops
   -o, --output FILE           write FILE instead of standard output
       --call CALL             the station's call sign
       --class CLASS           the station's Field Day class, as 3A
       --section SECT          the station's ARRL/RAC section, as NH
       --club NAME             the club (default: the name in ClubName.DAT)
       --operators "C1 C2"     the operators' call signs (default: the station's call)
-      --category-operator X   CATEGORY-OPERATOR of the Cabrillo header
-      --category-station X    CATEGORY-STATION
-      --category-transmitter X  CATEGORY-TRANSMITTER
-      --category-power X      CATEGORY-POWER
+      --category-operator X   CATEGORY-OPERATOR of the Cabrillo header, as MULTI-OP;
+      --category-assisted X   likewise -ASSISTED, -BAND, -MODE, -POWER, -STATION,
+      --category-band X       -TRANSMITTER, -TIME and -OVERLAY, each a value of the
+      --category-mode X       Cabrillo 3.0 list. -BAND and -MODE default to those of
+      --category-power X      the contacts (ALL or the one band; CW, SSB, FM, DIGI
+      --category-station X    or MIXED)
+      --category-transmitter X
+      --category-time X
+      --category-overlay X
       --power-mult N          the power multiplier, 1, 2 or 5 (default 1)
       --bonus N               bonus points added to the score (default 0)
       --start-date YYYY-MM-DD the UTC date of the first contact (default: the date
@@ -264,10 +284,43 @@ Options:
   -h, --help                  show this help
       --version               show the version
 
-Exit status: 0 the output is complete; 1 it was written, but part of a band file
-could not be exported faithfully (see the warnings); 2 nothing was written.
+Exit status: 0 every whole record of every band file is in the output (there may
+be warnings); 1 the output was written, but a record is missing from it or has a
+made-up time (see the warnings); 2 nothing was written.
 )";
 }
+
+namespace {
+
+// The same folder named twice would count every contact twice over.
+void refuse_same_folder(const std::vector<std::string>& dirs) {
+    std::vector<std::pair<dev_t, ino_t>> seen;
+    for (const auto& d : dirs) {
+        struct stat st {};
+        if (::stat(d.c_str(), &st) != 0) continue;  // named by the folder read
+        for (size_t i = 0; i < seen.size(); ++i)
+            if (seen[i] == std::make_pair(st.st_dev, st.st_ino))
+                throw ExportError("--dir " + dirs[i] + " and --dir " + d +
+                                  " are the same folder");
+        seen.emplace_back(st.st_dev, st.st_ino);
+    }
+}
+
+// Each duplicate whose first contact is in another folder: the same call worked from two
+// laptops, or a contact logged in both copies.
+void warn_cross_folder_duplicates(const ContestLog& log, const Score& score, std::ostream& err) {
+    for (const auto& d : score.duplicates) {
+        const Contact& a = log.contacts[d.first];
+        const Contact& b = log.contacts[d.repeat];
+        if (a.folder == b.folder) continue;
+        err << "vt-export: warning: " << contact_place(b) << ": " << b.call << " on "
+            << b.band_mode.band.adif << " " << group_name(b.band_mode.mode.group)
+            << " was worked already (" << contact_place(a)
+            << "); listed as a duplicate and not counted\n";
+    }
+}
+
+}  // namespace
 
 int run_export(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                std::time_t now) {
@@ -278,6 +331,7 @@ int run_export(const std::vector<std::string>& args, std::ostream& out, std::ost
     Options o;
     try {
         o = parse(args);
+        // Help and version never look at a folder, so they work anywhere.
         if (o.help) {
             out << export_help();
             return out.flush() ? exit_complete : exit_failed;
@@ -292,15 +346,23 @@ int run_export(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "vt-export: " << e.what() << "\nTry 'vt-export --help' for more information.\n";
         return exit_failed;
     }
+    if (o.dirs.empty()) o.dirs.push_back(".");
 
     try {
-        ContestDir dir(o.dir);
+        refuse_same_folder(o.dirs);
+        std::vector<ContestDir> dirs;
+        for (const auto& d : o.dirs) dirs.emplace_back(d);
         o.read.dates_needed = o.command != "summary";
-        ContestLog log = read_contest(dir, o.read);
+        ContestLog log = read_contests(dirs, o.read);
         if (o.read.dates_needed) err << "vt-export: " << log.start_note << "\n";
+        for (const auto& n : log.notes) err << "vt-export: note: " << n << "\n";
         for (const auto& w : log.warnings) err << "vt-export: warning: " << w << "\n";
+        if (!o.station.section.empty() && !known_section(o.station.section))
+            err << "vt-export: warning: --section " << o.station.section
+                << " is not an ARRL or RAC section\n";
 
         Score score = score_log(log, o.power_multiplier, o.bonus);
+        warn_cross_folder_duplicates(log, score, err);
         std::string text;
         if (o.command == "cabrillo") {
             text = make_cabrillo(log, o.station, score);
@@ -308,8 +370,9 @@ int run_export(const std::vector<std::string>& args, std::ostream& out, std::ost
             text = make_adif(log, o.station, now);
             std::set<std::string> told;
             for (const auto& c : log.contacts)
-                if (c.band_mode.mode.generic && told.insert(c.band_file).second)
-                    err << "vt-export: note: " << c.band_file
+                if (c.band_mode.mode.generic && told.insert(c.folder + "/" + c.band_file).second)
+                    err << "vt-export: note: "
+                        << (c.folder.empty() ? "" : c.folder + "/") + c.band_file
                         << " names no exact mode; its ADIF MODE is " << c.band_mode.mode.adif_mode
                         << " (name it with --map " << c.band_file.substr(0, c.band_file.size() - 4)
                         << "=" << c.band_mode.band.number << ",MODE)\n";
@@ -321,7 +384,7 @@ int run_export(const std::vector<std::string>& args, std::ostream& out, std::ost
             out << text;
             if (!out.flush()) return fail("cannot write to standard output");
         } else {
-            write_output_file(dir, o.output, text);
+            write_output_file(dirs, o.output, text);
             err << "vt-export: wrote " << log.contacts.size() << " contacts from "
                 << log.band_files.size() << " band files to " << o.output << "\n";
         }

@@ -7,8 +7,9 @@
 
 namespace vt {
 
-// Exit statuses: the output is complete; it was written but something in the band files could
-// not be exported faithfully (see the warnings); nothing was written.
+// Exit statuses: every whole record of every band file is in the output, warnings or not; it
+// was written, but a record is missing (its band file could not be read) or carries a made-up
+// time; nothing was written.
 inline constexpr int exit_complete = 0;
 inline constexpr int exit_incomplete = 1;
 inline constexpr int exit_failed = 2;

@@ -8,6 +8,7 @@
 
 #include "base/failure.h"
 #include "base/timebase.h"
+#include "export/sections.h"
 #include "logfiles/log_files.h"
 
 namespace vt {
@@ -24,9 +25,10 @@ bool is_upper_or_digit(char c) {
 bool in_call_set(char c) {
     return is_upper_or_digit(c) || c == '?' || c == '*';
 }
-// A corrected class/section is typed in the call-sign set, a new one gets its hyphen.
+// A corrected class/section is typed in the call-sign set, a new one gets its hyphen; a copy
+// typed elsewhere may have a blank between the class and the section.
 bool in_class_set(char c) {
-    return in_call_set(c) || c == '-';
+    return in_call_set(c) || c == '-' || c == ' ';
 }
 
 std::string_view trim_right(std::string_view s) {
@@ -145,14 +147,6 @@ void check_field(std::vector<std::string>& warnings, const std::string& where, c
         }
 }
 
-bool plain_class(std::string_view cls) {
-    if (cls.size() < 2 || cls.size() > 3) return false;
-    for (size_t i = 0; i + 1 < cls.size(); ++i)
-        if (cls[i] < '0' || cls[i] > '9') return false;
-    char letter = cls.back();
-    return letter >= 'A' && letter <= 'Z';
-}
-
 // Warns once per band file: the first contact past the limit and how many follow it.
 void warn_late(std::vector<std::string>& warnings, const std::string& file,
                const std::vector<Contact>& contacts, const EventStart& start) {
@@ -195,9 +189,12 @@ std::string printable(std::string_view text) {
 
 ClassSection split_class_section(std::string_view stored) {
     std::string_view s = trim_right(stored);
-    size_t hyphen = s.find('-');
-    if (hyphen != std::string_view::npos)
-        return {std::string(s.substr(0, hyphen)), std::string(s.substr(hyphen + 1))};
+    size_t hyphen = s.find_first_of("- ");
+    if (hyphen != std::string_view::npos) {
+        std::string_view section = s.substr(hyphen + 1);
+        while (!section.empty() && section.front() == ' ') section.remove_prefix(1);
+        return {std::string(s.substr(0, hyphen)), std::string(section)};
+    }
     // The hyphen was rubbed out: the class is the number and the letter after it.
     size_t i = 0;
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
@@ -237,11 +234,46 @@ std::vector<int> assign_days(const std::vector<std::optional<int>>& minutes,
     return days;
 }
 
-ContestLog read_contest(const ContestDir& dir, const ReadOptions& opt) {
+namespace {
+
+bool names_file(const std::string& map_name, const std::string& file) {
+    return iequals(map_name, file) || iequals(map_name, file.substr(0, file.size() - 4));
+}
+
+// One folder, its contacts in time order; `maps_used` marks the --map names that named a file.
+ContestLog read_folder(const ContestDir& dir, const ReadOptions& opt,
+                       std::vector<bool>& maps_used) {
     ContestLog log;
-    log.band_files = dir.names_with_extension("BND");
-    if (log.band_files.empty())
-        throw ExportError("no band files (*.BND) in " + dir.absolute_path());
+    std::vector<std::string> names = dir.names_with_extension("BND");
+    if (names.empty()) throw ExportError("no band files (*.BND) in " + dir.absolute_path());
+    for (size_t m = 0; m < opt.maps.size(); ++m)
+        for (const auto& f : names)
+            if (names_file(opt.maps[m].first, f)) maps_used[m] = true;
+
+    // Read first, so that a band chosen and never used, whatever its name, is only a note.
+    std::vector<std::string> contents;
+    for (const auto& f : names) {
+        std::string bytes;
+        try {
+            bytes = dir.read_all(f);
+        } catch (const Failure& e) {
+            log.warnings.push_back(f + " cannot be read (" + e.what() +
+                                   "); its contacts are not in the output");
+            log.complete = false;
+            continue;
+        }
+        if (bytes.empty()) {
+            log.notes.push_back(f + " is empty (a band chosen and never used) and was skipped");
+            continue;
+        }
+        if (bytes.size() < static_cast<size_t>(record_size)) {
+            log.warnings.push_back(f + " holds " + std::to_string(bytes.size()) +
+                                   " bytes, not one whole record, and was skipped");
+            continue;
+        }
+        log.band_files.push_back(f);
+        contents.push_back(std::move(bytes));
+    }
 
     std::vector<std::optional<BandMode>> modes;
     std::string unknown;
@@ -255,12 +287,6 @@ ContestLog read_contest(const ContestDir& dir, const ReadOptions& opt) {
         throw ExportError("no band or mode in the name of " + unknown + "; " +
                           accepted_band_modes() + "; or say what a file holds with --map " +
                           "NAME=BAND,MODE (as --map 6=6,SSB)");
-    for (const auto& [name, bm] : opt.maps) {
-        bool used = std::any_of(log.band_files.begin(), log.band_files.end(), [&](auto& f) {
-            return iequals(name, f) || iequals(name, f.substr(0, f.size() - 4));
-        });
-        if (!used) log.warnings.push_back("--map " + name + ": no such band file");
-    }
 
     Start start;
     try {
@@ -284,13 +310,13 @@ ContestLog read_contest(const ContestDir& dir, const ReadOptions& opt) {
 
     for (size_t b = 0; b < log.band_files.size(); ++b) {
         const std::string& file = log.band_files[b];
-        std::string bytes = dir.read_all(file);
+        const std::string& bytes = contents[b];
         size_t count = bytes.size() / record_size;
-        if (size_t tail = bytes.size() % record_size) {
+        // Not a fault: the logger may be writing that record, or it was cut off at a crash;
+        // every whole record before it is in the output.
+        if (size_t tail = bytes.size() % record_size)
             log.warnings.push_back(file + ": the last " + std::to_string(tail) +
                                    " bytes are not a whole record and were left out");
-            log.complete = false;
-        }
         std::vector<Contact> band;
         std::vector<std::optional<int>> minutes;
         for (size_t i = 0; i < count; ++i) {
@@ -304,18 +330,19 @@ ContestLog read_contest(const ContestDir& dir, const ReadOptions& opt) {
             std::string_view call = trim_right(rec.call);
             std::string_view cs = trim_right(rec.section);
             check_field(log.warnings, where, "call sign", call, in_call_set, "A-Z, 0-9, ? and *");
-            check_field(log.warnings, where, "class/section", cs, in_class_set,
-                        "A-Z, 0-9, ?, * and -");
+            if (!cs.empty())
+                check_field(log.warnings, where, "class/section", cs, in_class_set,
+                            "A-Z, 0-9, ?, *, - and blank");
             c.call = printable(call);
             c.exchange = split_class_section(printable(cs));
-            if (!cs.empty() && (!plain_class(c.exchange.cls) || c.exchange.section.empty()))
-                log.warnings.push_back(where + ": the class/section " + quoted(cs) +
-                                       " is not a class and a section");
+            c.exchange_problem = exchange_problem(printable(cs), c.exchange);
+            if (!c.exchange_problem.empty()) log.warnings.push_back(where + ": " + c.exchange_problem);
             auto m = parse_hhmm(rec.time);
             if (!m) {
                 log.warnings.push_back(where + ": the time " + quoted(rec.time) +
                                        " is not HH:MM; exported with the time before it");
-                log.complete = false;
+                // The summary counts without times; the logs would carry a made-up one.
+                if (opt.dates_needed) log.complete = false;
                 c.time_known = false;
             }
             minutes.push_back(m);
@@ -332,10 +359,58 @@ ContestLog read_contest(const ContestDir& dir, const ReadOptions& opt) {
         if (opt.dates_needed) warn_late(log.warnings, file, band, start.event);
         for (auto& c : band) log.contacts.push_back(std::move(c));
     }
-    // Stable, so contacts of one minute keep the band files' order and their own.
-    std::stable_sort(log.contacts.begin(), log.contacts.end(), [](auto& a, auto& b) {
-        return a.day * minutes_per_day + a.minute < b.day * minutes_per_day + b.minute;
-    });
+    return log;
+}
+
+long minute_of(const Contact& c) {
+    return days_from_civil(c.date) * minutes_per_day + c.minute;
+}
+
+}  // namespace
+
+std::string contact_place(const Contact& c) {
+    return (c.folder.empty() ? "" : c.folder + "/") + c.band_file + " contact " +
+           std::to_string(c.number);
+}
+
+ContestLog read_contest(const ContestDir& dir, const ReadOptions& opt) {
+    return read_contests({dir}, opt);
+}
+
+ContestLog read_contests(const std::vector<ContestDir>& dirs, const ReadOptions& opt) {
+    ContestLog log;
+    std::vector<bool> maps_used(opt.maps.size(), false);
+    bool several = dirs.size() > 1;
+    for (size_t d = 0; d < dirs.size(); ++d) {
+        // Every message about a folder begins with the name of one of its files, so the
+        // folder in front of it says where to look.
+        std::string label = several ? dirs[d].path() : "";
+        std::string in = several ? label + "/" : "";
+        ContestLog one;
+        try {
+            one = read_folder(dirs[d], opt, maps_used);
+        } catch (const ExportError& e) {
+            if (!several) throw;
+            std::string what = e.what();
+            throw ExportError(what.rfind("no band files", 0) == 0 ? what : in + what);
+        }
+        if (d == 0) log.start_date = one.start_date;
+        log.start_note += (d ? "; " : "") + (several ? label + ": " : "") + one.start_note;
+        if (!log.club) log.club = one.club;
+        for (auto& f : one.band_files) log.band_files.push_back(in + f);
+        for (auto& w : one.warnings) log.warnings.push_back(in + w);
+        for (auto& n : one.notes) log.notes.push_back(in + n);
+        for (auto& c : one.contacts) {
+            c.folder = label;
+            log.contacts.push_back(std::move(c));
+        }
+        log.complete = log.complete && one.complete;
+    }
+    for (size_t m = 0; m < opt.maps.size(); ++m)
+        if (!maps_used[m]) log.warnings.push_back("--map " + opt.maps[m].first + ": no such band file");
+    // Stable, so contacts of one minute keep the folders' order, the band files' and their own.
+    std::stable_sort(log.contacts.begin(), log.contacts.end(),
+                     [](auto& a, auto& b) { return minute_of(a) < minute_of(b); });
     return log;
 }
 

@@ -18,7 +18,8 @@ struct ExportError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The class and the section of a stored class/section ("3A-NH", or "3ANH" with the hyphen lost).
+// The class and the section of a stored class/section ("3A-NH", "3A NH", or "3ANH" with the
+// hyphen lost).
 struct ClassSection {
     std::string cls;
     std::string section;
@@ -42,6 +43,7 @@ std::vector<int> assign_days(const std::vector<std::optional<int>>& minutes,
                              const EventStart& start);
 
 struct Contact {
+    std::string folder;     // the --dir it came from; empty when only one was given
     std::string band_file;  // the file's name as it is in the folder
     int number = 0;         // record number in its band file, from 1
     BandMode band_mode;
@@ -51,7 +53,12 @@ struct Contact {
     int minute = 0;  // of the UTC day
     int day = 0;     // days after the start date
     bool time_known = true;
+    // What the sponsor's check would find wrong with the received exchange; empty when nothing.
+    std::string exchange_problem;
 };
+
+// "40-SSB.BND contact 3", with the folder in front when several were merged.
+std::string contact_place(const Contact& c);
 
 struct ReadOptions {
     std::optional<CivilDate> start_date;
@@ -67,16 +74,24 @@ struct ContestLog {
     // How the start date and time were found, for the output's header and standard error.
     std::string start_note;
     std::optional<std::string> club;
+    // The band files that hold contacts, with their folders in front when several were merged.
     std::vector<std::string> band_files;
-    std::vector<Contact> contacts;  // time order across all bands
+    std::vector<Contact> contacts;  // time order across all bands and folders
     std::vector<std::string> warnings;
-    // False when part of a band file could not be exported faithfully.
+    // Said on standard error without being a fault, as an empty band file that was skipped.
+    std::vector<std::string> notes;
+    // False when a whole record is missing from the output (its band file could not be read)
+    // or stands in it with a made-up time.
     bool complete = true;
 };
 
 // Throws ExportError for a folder that cannot be exported (no band files, a name that gives no
-// band or mode, no way to date the contacts); file failures come as Failure.
+// band or mode, no way to date the contacts); a folder that cannot be read comes as Failure.
+// A band file that cannot be read is left out with a warning and makes the log incomplete.
 ContestLog read_contest(const ContestDir& dir, const ReadOptions& options);
+// Several copies of one contest (the folders of two laptops) as one log: every contact of every
+// folder in time order, each folder dated by its own state files.
+ContestLog read_contests(const std::vector<ContestDir>& dirs, const ReadOptions& options);
 
 // Bytes outside printable ASCII replaced by '?', so no output line can be broken by them.
 std::string printable(std::string_view text);

@@ -50,7 +50,92 @@ std::string exchange_text(const ClassSection& x) {
     return x.section.empty() ? x.cls : x.cls + " " + x.section;
 }
 
+struct CategoryList {
+    const char* category;
+    std::vector<const char*> values;
+};
+
+// The Cabrillo 3.0 header lists (WWROF, last revised 31 May 2022), in the header's order.
+const std::vector<CategoryList>& category_lists() {
+    static const std::vector<CategoryList> lists = {
+        {"OPERATOR", {"SINGLE-OP", "MULTI-OP", "CHECKLOG"}},
+        {"ASSISTED", {"ASSISTED", "NON-ASSISTED"}},
+        {"BAND", {"ALL",  "160M", "80M",  "40M",  "20M", "15M", "10M",  "6M",  "4M",
+                  "2M",   "222",  "432",  "902",  "1.2G", "2.3G", "3.4G", "5.7G", "10G",
+                  "24G",  "47G",  "75G",  "122G", "134G", "241G", "Light", "VHF-3-BAND",
+                  "VHF-FM-ONLY"}},
+        {"MODE", {"CW", "DIGI", "FM", "RTTY", "SSB", "MIXED"}},
+        {"POWER", {"HIGH", "LOW", "QRP"}},
+        {"STATION",
+         {"DISTRIBUTED", "FIXED", "MOBILE", "PORTABLE", "ROVER", "ROVER-LIMITED",
+          "ROVER-UNLIMITED", "EXPEDITION", "HQ", "SCHOOL", "EXPLORER"}},
+        {"TRANSMITTER", {"ONE", "TWO", "LIMITED", "UNLIMITED", "SWL"}},
+        {"TIME", {"6-HOURS", "8-HOURS", "12-HOURS", "24-HOURS"}},
+        {"OVERLAY", {"CLASSIC", "ROOKIE", "TB-WIRED", "YOUTH", "NOVICE-TECH", "OVER-50"}},
+    };
+    return lists;
+}
+
+const CategoryList* find_list(std::string_view category) {
+    for (const auto& l : category_lists())
+        if (category == l.category) return &l;
+    return nullptr;
+}
+
 }  // namespace
+
+const std::vector<std::string>& cabrillo_categories() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const auto& l : category_lists()) n.push_back(l.category);
+        return n;
+    }();
+    return names;
+}
+
+std::optional<std::string> cabrillo_category_value(std::string_view category,
+                                                   std::string_view value) {
+    if (const CategoryList* l = find_list(category))
+        for (const char* v : l->values)
+            if (iequals(v, value)) return std::string(v);
+    return std::nullopt;
+}
+
+std::string cabrillo_category_list(std::string_view category) {
+    std::string out;
+    if (const CategoryList* l = find_list(category))
+        for (const char* v : l->values) out += (out.empty() ? "" : ", ") + std::string(v);
+    return out;
+}
+
+std::string contacts_category_band(const ContestLog& log) {
+    const Contact* first = log.contacts.empty() ? nullptr : &log.contacts.front();
+    for (const auto& c : log.contacts)
+        if (c.band_mode.band.order != first->band_mode.band.order) return "ALL";
+    return first ? first->band_mode.band.category : "ALL";
+}
+
+std::string contacts_category_mode(const ContestLog& log) {
+    auto category = [](const Mode& m) -> std::string {
+        switch (m.group) {
+            case ModeGroup::cw:
+                return "CW";
+            case ModeGroup::digital:
+                return "DIGI";
+            case ModeGroup::phone:
+                return m.adif_mode == "FM" ? "FM" : "SSB";
+        }
+        return "MIXED";
+    };
+    std::string mode;
+    for (const auto& c : log.contacts) {
+        std::string m = category(c.band_mode.mode);
+        if (!mode.empty() && m != mode) return "MIXED";
+        mode = m;
+    }
+    // A log with no contacts claims no one mode.
+    return mode.empty() ? "MIXED" : mode;
+}
 
 Score score_log(const ContestLog& log, int power_multiplier, int bonus) {
     Score s;
@@ -87,10 +172,16 @@ std::string make_cabrillo(const ContestLog& log, const Station& st, const Score&
     line("CALLSIGN: " + st.call);
     line("LOCATION: " + st.section);
     if (std::string club = club_of(log, st); !club.empty()) line("CLUB: " + club);
-    if (!st.category_operator.empty()) line("CATEGORY-OPERATOR: " + st.category_operator);
-    if (!st.category_station.empty()) line("CATEGORY-STATION: " + st.category_station);
-    if (!st.category_transmitter.empty()) line("CATEGORY-TRANSMITTER: " + st.category_transmitter);
-    if (!st.category_power.empty()) line("CATEGORY-POWER: " + st.category_power);
+    for (const auto& category : cabrillo_categories()) {
+        std::string value;
+        if (auto given = st.categories.find(category); given != st.categories.end())
+            value = given->second;
+        else if (category == "BAND")
+            value = contacts_category_band(log);
+        else if (category == "MODE")
+            value = contacts_category_mode(log);
+        if (!value.empty()) line("CATEGORY-" + category + ": " + value);
+    }
     line("OPERATORS: " + (st.operators.empty() ? st.call : st.operators));
     line("CLAIMED-SCORE: " + std::to_string(score.total));
     line(std::string("CREATED-BY: ") + export_program + " " + export_version);
@@ -184,10 +275,22 @@ std::string make_summary(const ContestLog& log, const Station& st, const Score& 
             const Contact& a = log.contacts[d.first];
             const Contact& b = log.contacts[d.repeat];
             line("  " + pad(b.call, 9) + " " + pad(b.band_mode.band.adif, 6) + " " +
-                 pad(group_name(b.band_mode.mode.group), 8) + " " + b.band_file + " contact " +
-                 std::to_string(b.number) + ", first " + a.band_file + " contact " +
-                 std::to_string(a.number));
+                 pad(group_name(b.band_mode.mode.group), 8) + " " + contact_place(b) +
+                 ", first " + contact_place(a));
         }
+    }
+    line("");
+    std::vector<const Contact*> to_check;
+    for (const auto& c : log.contacts)
+        if (!c.exchange_problem.empty()) to_check.push_back(&c);
+    if (to_check.empty()) {
+        line("Exchanges to check: none");
+    } else {
+        line("Exchanges to check (unknown section or class): " + std::to_string(to_check.size()));
+        for (const Contact* c : to_check)
+            line("  " + pad(c->call, 9) + " " + pad(c->band_mode.band.adif, 6) + " " +
+                 pad(group_name(c->band_mode.mode.group), 8) + " " + contact_place(*c) + ": " +
+                 c->exchange_problem);
     }
     return out;
 }

@@ -2,8 +2,10 @@
 // The three outputs of the exporter: the Cabrillo log, the ADIF file and the entry-form summary.
 #include <array>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/contest_log.h"
@@ -17,7 +19,9 @@ inline constexpr const char* export_version = "1.0";
 struct Station {
     std::string call, cls, section;
     std::optional<std::string> club;  // overrides the club name of the folder
-    std::string category_operator, category_station, category_transmitter, category_power;
+    // The CATEGORY- lines given, by the word after "CATEGORY-" ("POWER" -> "LOW"), each a
+    // value of cabrillo_category_value. BAND and MODE, when not given, come from the contacts.
+    std::map<std::string, std::string> categories;
     std::string operators;  // blank-separated; the station's call when empty
 };
 
@@ -45,6 +49,19 @@ struct Score {
 // Counts every contact once per band and mode group; a repeat of a call in the same band and
 // group (possible after corrections) is listed as a duplicate and not counted.
 Score score_log(const ContestLog& log, int power_multiplier, int bonus);
+
+// The words after "CATEGORY-" of the Cabrillo 3.0 header, in the order they are written.
+const std::vector<std::string>& cabrillo_categories();
+// The value as the Cabrillo 3.0 list spells it, matched without regard to case; nothing when
+// the list of `category` does not hold it.
+std::optional<std::string> cabrillo_category_value(std::string_view category,
+                                                   std::string_view value);
+// The list of `category`, as "HIGH, LOW, QRP", for messages.
+std::string cabrillo_category_list(std::string_view category);
+// CATEGORY-BAND and CATEGORY-MODE of the contacts: ALL or the one band; CW, SSB, FM, DIGI or
+// MIXED.
+std::string contacts_category_band(const ContestLog& log);
+std::string contacts_category_mode(const ContestLog& log);
 
 std::string make_cabrillo(const ContestLog& log, const Station& station, const Score& score);
 std::string make_adif(const ContestLog& log, const Station& station, std::time_t created);

@@ -51,12 +51,14 @@ bool is_contest_file(const ContestDir& dir, const std::string& path) {
     return false;
 }
 
-void write_output_file(const ContestDir& dir, const std::string& path, std::string_view bytes) {
+void write_output_file(const std::vector<ContestDir>& dirs, const std::string& path,
+                       std::string_view bytes) {
     Split p = split_path(path);
     if (p.name.empty() || p.name == "." || p.name == "..")
         throw ExportError("the output " + path + " is not a file name");
-    if (is_contest_file(dir, path))
-        throw ExportError("the output " + path + " would replace one of the contest's own files");
+    for (const auto& dir : dirs)
+        if (is_contest_file(dir, path))
+            throw ExportError("the output " + path + " would replace one of the contest's own files");
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw ExportError("the output " + path + " is a folder");

@@ -2,6 +2,7 @@
 // Writing the export: all or nothing.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "logfiles/contest_dir.h"
 
@@ -13,7 +14,8 @@ bool is_contest_file(const ContestDir& dir, const std::string& path);
 
 // Writes `bytes` to a new temporary file beside `path`, flushes it to stable storage and renames
 // it over `path`, so a reader never sees half a file and a failure leaves the old one. Refuses
-// the contest's own files. Throws ExportError.
-void write_output_file(const ContestDir& dir, const std::string& path, std::string_view bytes);
+// the contest's own files in any of `dirs`. Throws ExportError.
+void write_output_file(const std::vector<ContestDir>& dirs, const std::string& path,
+                       std::string_view bytes);
 
 }  // namespace vt

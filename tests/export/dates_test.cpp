@@ -67,7 +67,7 @@ TEST(ClassSectionSplit, Table) {
     const std::pair<const char*, ClassSection> rows[] = {
         {"3A-NH    ", {"3A", "NH"}},   {"12A-SFL  ", {"12A", "SFL"}}, {"3AONS    ", {"3A", "ONS"}},
         {"12AWPA   ", {"12A", "WPA"}}, {"5A       ", {"5A", ""}},     {"ABC      ", {"A", "BC"}},
-        {"         ", {"", ""}},
+        {"3A NH    ", {"3A", "NH"}},   {"         ", {"", ""}},
     };
     for (const auto& [stored, want] : rows) EXPECT_EQ(split_class_section(stored), want) << stored;
 }

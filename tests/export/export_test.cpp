@@ -83,7 +83,7 @@ TEST(Export, CabrilloMatchesGolden) {
     auto before = snapshot(fd.contest.path());
     auto args = fd.args("cabrillo", "QQ1FD.log");
     for (std::string extra : {"--category-operator=MULTI-OP", "--category-station=portable",
-                              "--category-transmitter=THREE", "--category-power=LOW",
+                              "--category-transmitter=unlimited", "--category-power=LOW",
                               "--operators=QQ1FD,@QQ9HQ qq2op", "--power-mult=2"})
         args.push_back(extra);
     Result r = run(args);
@@ -228,12 +228,12 @@ TEST(Export, DefaultDateComesFromStarTimeAndIsSaidBothPlaces) {
     EXPECT_NE(fd.out.read("log").find(std::string("X-DATES: ") + note), std::string::npos);
 }
 
-TEST(BadInput, CutOffTailExportsWholeRecordsAndIsIncomplete) {
+TEST(BadInput, CutOffTailExportsEveryWholeRecord) {
     TempDir contest, out;
     contest.write("20-CW.BND", record("QQ1AB", "3A-NH", "18:10") +
                                    record("QQ2CD", "2A-CT", "18:12") + "QQ3EF  ");
     Result r = run({"summary", "-d", contest.path(), "-o", out.file("sum.txt")});
-    EXPECT_EQ(r.status, exit_incomplete);
+    EXPECT_EQ(r.status, exit_complete);
     EXPECT_TRUE(r.warned("20-CW.BND: the last 7 bytes are not a whole record and were left out"))
         << r.err;
     EXPECT_NE(out.read("sum.txt").find("Total        2       0        0       2"),
@@ -331,7 +331,9 @@ TEST(Summary, CountsPointsAndListsDuplicatesWithoutCountingThem) {
         "Total score:      6 x 2 + 150 = 162\n"
         "\n"
         "Duplicates, listed and not counted: 1\n"
-        "  QQ1AB     40m    phone    40-PH.BND contact 1, first 40-SSB.BND contact 1\n";
+        "  QQ1AB     40m    phone    40-PH.BND contact 1, first 40-SSB.BND contact 1\n"
+        "\n"
+        "Exchanges to check: none\n";
     EXPECT_EQ(r.out, want);
 }
 
