@@ -337,7 +337,7 @@ int run_export(const std::vector<std::string>& args, std::ostream& out, std::ost
             return out.flush() ? exit_complete : exit_failed;
         }
         if (o.version) {
-            out << export_program << " " << export_version << "\n";
+            out << export_program << " " << vt::version << "\n";
             return out.flush() ? exit_complete : exit_failed;
         }
         if (o.command.empty()) throw UsageError("no command given");

@@ -184,7 +184,7 @@ std::string make_cabrillo(const ContestLog& log, const Station& st, const Score&
     }
     line("OPERATORS: " + (st.operators.empty() ? st.call : st.operators));
     line("CLAIMED-SCORE: " + std::to_string(score.total));
-    line(std::string("CREATED-BY: ") + export_program + " " + export_version);
+    line(std::string("CREATED-BY: ") + export_program + " " + vt::version);
     // Tags beginning with X- are for the reader and ignored by log checkers.
     line("X-DATES: " + log.start_note);
     for (const auto& c : log.contacts) {
@@ -207,7 +207,7 @@ std::string make_adif(const ContestLog& log, const Station& st, std::time_t crea
     std::string out;
     // The header's free text must not start with '<'; none of ours holds one.
     out += std::string("Field Day log of ") + st.call + " exported by " + export_program + " " +
-           export_version + crlf;
+           vt::version + crlf;
     out += "Dates: " + log.start_note + crlf;
     char stamp[32];
     long sec = utc_seconds_of_day(created);
@@ -215,7 +215,7 @@ std::string make_adif(const ContestLog& log, const Station& st, std::time_t crea
                   compact_date(utc_date(created)).c_str(), sec / 3600, sec % 3600 / 60, sec % 60);
     out += adif_field("ADIF_VER", "3.1.4") + crlf;
     out += adif_field("PROGRAMID", export_program) + crlf;
-    out += adif_field("PROGRAMVERSION", export_version) + crlf;
+    out += adif_field("PROGRAMVERSION", vt::version) + crlf;
     out += adif_field("CREATED_TIMESTAMP", stamp) + crlf;
     out += std::string("<EOH>") + crlf;
     std::string sent = exchange_text({st.cls, st.section});

@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/version.h"
 #include "export/contest_log.h"
 
 namespace vt {
 
+// Its version is vt::version, the one number of the whole program set.
 inline constexpr const char* export_program = "vt-export";
-inline constexpr const char* export_version = "1.0";
 
 // The station that made the contacts, as the operator gives it on the command line.
 struct Station {

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/version.h"
 #include "export/civil_date.h"
 #include "export/cli.h"
 #include "tests/export/adif_reader.h"
@@ -373,6 +374,18 @@ TEST(CommandLine, MissingFolderOrNoBandFilesFails) {
     r = run({"summary", "-d", empty.file("nowhere")});
     EXPECT_EQ(r.status, exit_failed);
     EXPECT_TRUE(r.warned("cannot read the folder")) << r.err;
+}
+
+TEST(CommandLine, VersionIsTheOneOfTheProgramSet) {
+    Result r = run({"--version"});
+    EXPECT_EQ(r.status, exit_complete);
+    EXPECT_EQ(r.out, std::string("vt-export ") + version + "\n");
+    FieldDay fd;
+    ASSERT_EQ(run(fd.args("cabrillo", "log")).status, exit_complete);
+    EXPECT_NE(fd.out.read("log").find(std::string("\r\nCREATED-BY: vt-export ") + version + "\r\n"),
+              std::string::npos);
+    ASSERT_EQ(run(fd.args("adif", "adi")).status, exit_complete);
+    EXPECT_EQ(test::read_adif(fd.out.read("adi")).header["PROGRAMVERSION"], version);
 }
 
 }  // namespace
