@@ -394,6 +394,8 @@ int run_export(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
         return exit_complete;
     } catch (const ExportError& e) {
+        for (const auto& n : e.notes) err << "vt-export: note: " << n << "\n";
+        for (const auto& w : e.warnings) err << "vt-export: warning: " << w << "\n";
         return fail(e.what());
     } catch (const Failure& f) {
         return fail(f.what());

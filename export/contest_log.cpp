@@ -274,6 +274,14 @@ ContestLog read_folder(const ContestDir& dir, const ReadOptions& opt,
         log.band_files.push_back(f);
         contents.push_back(std::move(bytes));
     }
+    // Nothing to export is the same fault as no band files at all, whatever the reason.
+    if (log.band_files.empty()) {
+        ExportError e("no contacts in " + dir.absolute_path() +
+                      ": none of its band files holds a whole record");
+        e.notes = log.notes;
+        e.warnings = log.warnings;
+        throw e;
+    }
 
     std::vector<std::optional<BandMode>> modes;
     std::string unknown;
@@ -391,8 +399,15 @@ ContestLog read_contests(const std::vector<ContestDir>& dirs, const ReadOptions&
             one = read_folder(dirs[d], opt, maps_used);
         } catch (const ExportError& e) {
             if (!several) throw;
+            // The messages that name the folder already need no file name in front.
             std::string what = e.what();
-            throw ExportError(what.rfind("no band files", 0) == 0 ? what : in + what);
+            bool named = what.find(dirs[d].absolute_path()) != std::string::npos;
+            ExportError all(named ? what : in + what);
+            all.notes = log.notes;
+            all.warnings = log.warnings;
+            for (const auto& n : e.notes) all.notes.push_back(in + n);
+            for (const auto& w : e.warnings) all.warnings.push_back(in + w);
+            throw all;
         }
         if (d == 0) log.start_date = one.start_date;
         log.start_note += (d ? "; " : "") + (several ? label + ": " : "") + one.start_note;

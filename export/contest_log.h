@@ -16,6 +16,9 @@ namespace vt {
 // A problem that stops the export before anything is written.
 struct ExportError : std::runtime_error {
     using std::runtime_error::runtime_error;
+    // What was found on the way, said ahead of the error: an empty band file that was skipped
+    // is no less worth telling when it left nothing to export.
+    std::vector<std::string> notes, warnings;
 };
 
 // The class and the section of a stored class/section ("3A-NH", "3A NH", or "3ANH" with the
@@ -85,8 +88,8 @@ struct ContestLog {
     bool complete = true;
 };
 
-// Throws ExportError for a folder that cannot be exported (no band files, a name that gives no
-// band or mode, no way to date the contacts); a folder that cannot be read comes as Failure.
+// Throws ExportError for a folder that cannot be exported (no band files, or none that holds a
+// whole record; a name that gives no band or mode; no way to date the contacts); a folder that cannot be read comes as Failure.
 // A band file that cannot be read is left out with a warning and makes the log incomplete.
 ContestLog read_contest(const ContestDir& dir, const ReadOptions& options);
 // Several copies of one contest (the folders of two laptops) as one log: every contact of every

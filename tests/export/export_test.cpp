@@ -388,5 +388,76 @@ TEST(CommandLine, VersionIsTheOneOfTheProgramSet) {
     EXPECT_EQ(test::read_adif(fd.out.read("adi")).header["PROGRAMVERSION"], version);
 }
 
+// A Cabrillo run over a small folder, dated by the command line.
+std::vector<std::string> cabrillo_args(const TempDir& contest, const std::string& output) {
+    return {"cabrillo",     "-d",         contest.path(), "--call",       "QQ1FD",
+            "--class",      "3A",         "--section",    "NH",           "--start-date",
+            "2024-06-22",   "--start-time", "18:00",      "-o",           output};
+}
+
+TEST(ExitStatus, Table) {
+    const std::string good = record("QQ2CD", "2A-CT", "18:12");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* unreadable;  // a band file whose reading fails, even for root
+        const char* output;
+        int status;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"warnings only",
+         // odd characters, a late date and a cut-off tail: every whole record is still there
+         {{"20-CW.BND", record("qq1/ab", "3A-NH", "18:10") + good +
+                            record("QQ3EF", "2A-CT", "23:00") + record("QQ4GH", "2A-CT", "22:00") +
+                            "QQ5"}},
+         nullptr,
+         "log",
+         exit_complete,
+         {"has characters outside", "dated more than 27 hours after the start",
+          "the last 3 bytes are not a whole record"}},
+        {"a band file cannot be read",
+         {{"20-CW.BND", good}},
+         "15-CW.BND",
+         "log",
+         exit_incomplete,
+         {"warning: 15-CW.BND cannot be read (", "its contacts are not in the output",
+          "the output is incomplete"}},
+        {"a band chosen and never used",
+         {{"20-CW.BND", good}, {"4SSB.BND", ""}},
+         nullptr,
+         "log",
+         exit_complete,
+         {"note: 4SSB.BND is empty (a band chosen and never used) and was skipped"}},
+        {"the only band file is empty",
+         {{"4SSB.BND", ""}},
+         nullptr,
+         "log",
+         exit_failed,
+         {"note: 4SSB.BND is empty (a band chosen and never used) and was skipped",
+          "no contacts in "}},
+        {"the output cannot be written", {{"20-CW.BND", good}}, nullptr, "missing/log",
+         exit_failed, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir contest, out;
+        for (const auto& [name, bytes] : c.files) contest.write(name, bytes);
+        if (c.unreadable) {
+            // Reading a process's own memory at offset 0 fails with EIO whoever reads it.
+            if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+            fs::create_symlink("/proc/self/mem", contest.file(c.unreadable));
+        }
+        Result r = run(cabrillo_args(contest, out.file(c.output)));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const auto& part : c.said) EXPECT_TRUE(r.warned(part)) << part << "\n" << r.err;
+        if (c.status == exit_failed) {
+            EXPECT_TRUE(fs::is_empty(out.path())) << "written after all";
+        } else {
+            EXPECT_NE(out.read(c.output).find("QQ2CD         2A  CT\r\n"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vt
