@@ -9,14 +9,15 @@ namespace vt {
 
 namespace {
 
-// The ARRL and RAC sections of the Field Day exchange as of 2026: the 71 ARRL sections by call
-// area, and the 15 RAC sections (the RAC field organization as reorganized on 1 January 2023,
-// when MAR became NB and NS, GTA became GH and NT became TER, and with Yukon, YT, split from
-// TER on 1 July 2025). Sources: the ARRL section list and the RAC announcements of 2022 and
-// 2025. DX is what a station outside all of them sends; MX is accepted as well, since Mexican
-// stations often give it in place of DX. Sorted, for the binary search.
-constexpr std::array<std::string_view, 88> sections = [] {
-    std::array<std::string_view, 88> a{
+// The ARRL and RAC sections of the Field Day exchange as they stand in 2025: the 71 ARRL
+// sections by call area, as on the ARRL Field Organization list, and the 15 RAC sections: the
+// RAC field organization as reorganized on 1 January 2023 (RAC board, May 2022: MAR became NB
+// and NS, GTA became GH and NT became TER), with Yukon, YT, split from TER on 1 July 2025 (RAC
+// announcement, The Canadian Amateur, July/August 2025). DX is what a station outside all of
+// them is logged as, so MX or a country's name is warned about like any other unknown section.
+// Sorted, for the binary search.
+constexpr std::array<std::string_view, 87> sections = [] {
+    std::array<std::string_view, 87> a{
         // ARRL call area 1 to 0
         "CT", "EMA", "ME", "NH", "RI", "VT", "WMA",                            //
         "ENY", "NLI", "NNJ", "NNY", "SNJ", "WNY",                              //
@@ -33,11 +34,13 @@ constexpr std::array<std::string_view, 88> sections = [] {
         "AB", "BC", "GH", "MB", "NB", "NL", "NS", "ONE", "ONN", "ONS", "PE",  //
         "QC", "SK", "TER", "YT",                                               //
         // outside the sections
-        "DX", "MX"};
+        "DX"};
     std::sort(a.begin(), a.end());
     return a;
 }();
 
+// A slot left over by a miscounted size would sort first, as an empty name.
+static_assert(!sections.front().empty(), "the size is more than the sections listed");
 static_assert(std::adjacent_find(sections.begin(), sections.end()) == sections.end(),
               "a section is listed twice");
 

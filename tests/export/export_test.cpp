@@ -11,6 +11,7 @@
 #include "base/version.h"
 #include "export/civil_date.h"
 #include "export/cli.h"
+#include "export/sections.h"
 #include "tests/export/adif_reader.h"
 #include "tests/support/fake_machine.h"
 
@@ -457,6 +458,41 @@ TEST(ExitStatus, Table) {
             EXPECT_NE(out.read(c.output).find("QQ2CD         2A  CT\r\n"), std::string::npos);
         }
     }
+}
+
+TEST(Exchanges, UnknownSectionsAndClassLettersAreWarnedAndListedToCheck) {
+    TempDir contest;
+    contest.write("20-CW.BND", record("QQ1AB", "3A-NH", "18:10") +
+                                   record("QQ2CD", "2G-CT", "18:12") +   // no class G
+                                   record("QQ3EF", "1D-MAR", "18:14") +  // split in 2023
+                                   record("QQ4GH", "5A-GH", "18:16") +
+                                   record("QQ5IJ", "1E-XX", "18:18"));
+    Result r = run({"summary", "-d", contest.path()});
+    ASSERT_EQ(r.status, exit_complete) << r.err;
+    for (const char* w : {"20-CW.BND contact 2: the class/section \"2G-CT\": G is not a Field Day "
+                          "class letter (A to F)",
+                          "20-CW.BND contact 3: the class/section \"1D-MAR\": MAR is not an ARRL "
+                          "or RAC section",
+                          "20-CW.BND contact 5: the class/section \"1E-XX\": XX is not"})
+        EXPECT_TRUE(r.warned(w)) << w << "\n" << r.err;
+    EXPECT_FALSE(r.warned("contact 1:")) << r.err;
+    EXPECT_FALSE(r.warned("contact 4:")) << r.err;
+    std::string listed = r.out.substr(r.out.find("Exchanges to check"));
+    EXPECT_EQ(listed,
+              "Exchanges to check (unknown section or class): 3\n"
+              "  QQ2CD     20m    CW       20-CW.BND contact 2: the class/section \"2G-CT\": G is "
+              "not a Field Day class letter (A to F)\n"
+              "  QQ3EF     20m    CW       20-CW.BND contact 3: the class/section \"1D-MAR\": MAR "
+              "is not an ARRL or RAC section\n"
+              "  QQ5IJ     20m    CW       20-CW.BND contact 5: the class/section \"1E-XX\": XX is "
+              "not an ARRL or RAC section\n");
+}
+
+TEST(Exchanges, SectionListFollowsTheCanadianReorganizations) {
+    for (const char* now : {"NB", "NS", "PE", "GH", "TER", "YT", "ONE", "NL", "DX", "NTX", "WCF"})
+        EXPECT_TRUE(known_section(now)) << now;
+    for (const char* gone : {"MAR", "GTA", "NT", "NWT", "MX", "nh", ""})
+        EXPECT_FALSE(known_section(gone)) << gone;
 }
 
 }  // namespace
