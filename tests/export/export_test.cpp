@@ -460,6 +460,117 @@ TEST(ExitStatus, Table) {
     }
 }
 
+std::vector<std::string> category_lines(const std::string& log) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+        if (log.compare(at, 9, "CATEGORY-") == 0) lines.push_back(log.substr(at, end - at));
+    return lines;
+}
+
+TEST(CabrilloHeader, BandAndModeComeFromTheContacts) {
+    struct Case {
+        std::vector<std::string> band_files;
+        std::vector<std::string> extra;
+        const char* band;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {{"20-CW.BND"}, {}, "20M", "CW"},
+        {{"20-CW.BND", "40-CW.BND"}, {}, "ALL", "CW"},
+        {{"40-CW.BND", "40-SSB.BND"}, {}, "40M", "MIXED"},
+        {{"2-FM.BND"}, {}, "2M", "FM"},
+        {{"2-FM.BND", "2-SSB.BND"}, {}, "2M", "MIXED"},  // both phone, two Cabrillo modes
+        {{"20-FT8.BND", "40-RTTY.BND"}, {}, "ALL", "DIGI"},
+        {{"440-USB.BND"}, {}, "432", "SSB"},
+        {{"20-CW.BND"}, {"--category-band=all", "--category-mode=mixed"}, "ALL", "MIXED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.band_files[0] + (c.band_files.size() > 1 ? " " + c.band_files[1] : ""));
+        TempDir contest, out;
+        for (size_t i = 0; i < c.band_files.size(); ++i) {
+            std::string n = std::to_string(i + 1);
+            contest.write(c.band_files[i], record("QQ" + n + "AB", "2A-CT", "18:1" + n));
+        }
+        auto args = cabrillo_args(contest, out.file("log"));
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        Result r = run(args);
+        ASSERT_EQ(r.status, exit_complete) << r.err;
+        const std::vector<std::string> want = {std::string("CATEGORY-BAND: ") + c.band,
+                                               std::string("CATEGORY-MODE: ") + c.mode};
+        EXPECT_EQ(category_lines(out.read("log")), want);
+    }
+}
+
+TEST(CabrilloHeader, ValueOutsideTheCabrilloListIsRefused) {
+    TempDir contest, out;
+    contest.write("20-CW.BND", record("QQ2CD", "2A-CT", "18:12"));
+    const std::pair<const char*, const char*> bad[] = {
+        {"--category-power=MEDIUM", "--category-power: MEDIUM is not a Cabrillo CATEGORY-POWER; "
+                                    "give one of HIGH, LOW, QRP"},
+        {"--category-transmitter=THREE", "give one of ONE, TWO, LIMITED, UNLIMITED, SWL"},
+        {"--category-band=70CM", "is not a Cabrillo CATEGORY-BAND"},
+        {"--category-mode=PHONE", "is not a Cabrillo CATEGORY-MODE"},
+        {"--category-station=", "is not a Cabrillo CATEGORY-STATION"},
+    };
+    for (const auto& [option, message] : bad) {
+        SCOPED_TRACE(option);
+        auto args = cabrillo_args(contest, out.file("log"));
+        args.push_back(option);
+        Result r = run(args);
+        EXPECT_EQ(r.status, exit_failed);
+        EXPECT_TRUE(r.warned(message)) << r.err;
+        EXPECT_FALSE(out.exists("log"));
+    }
+}
+
+TEST(MergedFolders, InTimeOrderWithDuplicatesAcrossThemListedAndNotCounted) {
+    TempDir a, b, out;
+    a.write("20-CW.BND", record("QQ1AB", "3A-NH", "18:10") + record("QQ3EF", "2A-CT", "18:30"));
+    b.write("40-SSB.BND", record("QQ2CD", "1D-WPA", "18:20"));
+    // The second laptop worked QQ1AB on 20 m CW again: one contact, not two.
+    b.write("20-CW.BND", record("QQ1AB", "3A-NH", "18:40"));
+    auto args = cabrillo_args(a, out.file("log"));
+    args.insert(args.end(), {"-d", b.path()});
+    Result r = run(args);
+    ASSERT_EQ(r.status, exit_complete) << r.err;
+    std::string dup = b.path() + "/20-CW.BND contact 1: QQ1AB on 20m CW was worked already (" +
+                      a.path() + "/20-CW.BND contact 1); listed as a duplicate and not counted";
+    EXPECT_TRUE(r.warned(dup)) << r.err;
+
+    std::string log = out.read("log");
+    std::vector<std::string> order;
+    for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+        if (log.compare(at, 4, "QSO:") == 0) {
+            auto q = qso_fields(log.substr(at, end - at));
+            order.push_back(q["time"] + " " + q["call"]);
+        }
+    const std::vector<std::string> want = {"1810 QQ1AB", "1820 QQ2CD", "1830 QQ3EF",
+                                           "1840 QQ1AB"};
+    EXPECT_EQ(order, want) << log;
+    EXPECT_NE(log.find("\r\nCLAIMED-SCORE: 5\r\n"), std::string::npos);  // 2 CW x 2 + 1 phone
+
+    Result sum = run({"summary", "-d", a.path(), "-d", b.path()});
+    ASSERT_EQ(sum.status, exit_complete) << sum.err;
+    EXPECT_NE(sum.out.find("Total        2       1        0       3\n"), std::string::npos)
+        << sum.out;
+    EXPECT_NE(sum.out.find("Duplicates, listed and not counted: 1\n  QQ1AB     20m    CW       " +
+                           b.path() + "/20-CW.BND contact 1, first " + a.path() +
+                           "/20-CW.BND contact 1\n"),
+              std::string::npos)
+        << sum.out;
+}
+
+TEST(MergedFolders, TheSameFolderTwiceIsRefused) {
+    TempDir a, out;
+    a.write("20-CW.BND", record("QQ1AB", "3A-NH", "18:10"));
+    auto args = cabrillo_args(a, out.file("log"));
+    args.insert(args.end(), {"-d", a.path() + "/."});
+    Result r = run(args);
+    EXPECT_EQ(r.status, exit_failed);
+    EXPECT_TRUE(r.warned("are the same folder")) << r.err;
+    EXPECT_FALSE(out.exists("log"));
+}
+
 TEST(Exchanges, UnknownSectionsAndClassLettersAreWarnedAndListedToCheck) {
     TempDir contest;
     contest.write("20-CW.BND", record("QQ1AB", "3A-NH", "18:10") +
