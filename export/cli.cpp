@@ -24,7 +24,7 @@ struct UsageError : std::runtime_error {
 struct Options {
     std::string command;
     std::vector<std::string> dirs;  // none given: the current directory
-    std::string output;  // empty: standard output
+    std::string output;             // empty: standard output
     Station station;
     ReadOptions read;
     int power_multiplier = 1;
@@ -300,8 +300,7 @@ void refuse_same_folder(const std::vector<std::string>& dirs) {
         if (::stat(d.c_str(), &st) != 0) continue;  // named by the folder read
         for (size_t i = 0; i < seen.size(); ++i)
             if (seen[i] == std::make_pair(st.st_dev, st.st_ino))
-                throw ExportError("--dir " + dirs[i] + " and --dir " + d +
-                                  " are the same folder");
+                throw ExportError("--dir " + dirs[i] + " and --dir " + d + " are the same folder");
         seen.emplace_back(st.st_dev, st.st_ino);
     }
 }

@@ -344,7 +344,8 @@ ContestLog read_folder(const ContestDir& dir, const ReadOptions& opt,
             c.call = printable(call);
             c.exchange = split_class_section(printable(cs));
             c.exchange_problem = exchange_problem(printable(cs), c.exchange);
-            if (!c.exchange_problem.empty()) log.warnings.push_back(where + ": " + c.exchange_problem);
+            if (!c.exchange_problem.empty())
+                log.warnings.push_back(where + ": " + c.exchange_problem);
             auto m = parse_hhmm(rec.time);
             if (!m) {
                 log.warnings.push_back(where + ": the time " + quoted(rec.time) +
@@ -422,7 +423,8 @@ ContestLog read_contests(const std::vector<ContestDir>& dirs, const ReadOptions&
         log.complete = log.complete && one.complete;
     }
     for (size_t m = 0; m < opt.maps.size(); ++m)
-        if (!maps_used[m]) log.warnings.push_back("--map " + opt.maps[m].first + ": no such band file");
+        if (!maps_used[m])
+            log.warnings.push_back("--map " + opt.maps[m].first + ": no such band file");
     // Stable, so contacts of one minute keep the folders' order, the band files' and their own.
     std::stable_sort(log.contacts.begin(), log.contacts.end(),
                      [](auto& a, auto& b) { return minute_of(a) < minute_of(b); });

@@ -89,8 +89,9 @@ struct ContestLog {
 };
 
 // Throws ExportError for a folder that cannot be exported (no band files, or none that holds a
-// whole record; a name that gives no band or mode; no way to date the contacts); a folder that cannot be read comes as Failure.
-// A band file that cannot be read is left out with a warning and makes the log incomplete.
+// whole record; a name that gives no band or mode; no way to date the contacts); a folder that
+// cannot be read comes as Failure. A band file that cannot be read is left out with a warning and
+// makes the log incomplete.
 ContestLog read_contest(const ContestDir& dir, const ReadOptions& options);
 // Several copies of one contest (the folders of two laptops) as one log: every contact of every
 // folder in time order, each folder dated by its own state files.

@@ -60,15 +60,15 @@ const std::vector<CategoryList>& category_lists() {
     static const std::vector<CategoryList> lists = {
         {"OPERATOR", {"SINGLE-OP", "MULTI-OP", "CHECKLOG"}},
         {"ASSISTED", {"ASSISTED", "NON-ASSISTED"}},
-        {"BAND", {"ALL",  "160M", "80M",  "40M",  "20M", "15M", "10M",  "6M",  "4M",
-                  "2M",   "222",  "432",  "902",  "1.2G", "2.3G", "3.4G", "5.7G", "10G",
-                  "24G",  "47G",  "75G",  "122G", "134G", "241G", "Light", "VHF-3-BAND",
-                  "VHF-FM-ONLY"}},
+        {"BAND",
+         {"ALL", "160M", "80M", "40M",  "20M",  "15M",  "10M",   "6M",         "4M",
+          "2M",  "222",  "432", "902",  "1.2G", "2.3G", "3.4G",  "5.7G",       "10G",
+          "24G", "47G",  "75G", "122G", "134G", "241G", "Light", "VHF-3-BAND", "VHF-FM-ONLY"}},
         {"MODE", {"CW", "DIGI", "FM", "RTTY", "SSB", "MIXED"}},
         {"POWER", {"HIGH", "LOW", "QRP"}},
         {"STATION",
-         {"DISTRIBUTED", "FIXED", "MOBILE", "PORTABLE", "ROVER", "ROVER-LIMITED",
-          "ROVER-UNLIMITED", "EXPEDITION", "HQ", "SCHOOL", "EXPLORER"}},
+         {"DISTRIBUTED", "FIXED", "MOBILE", "PORTABLE", "ROVER", "ROVER-LIMITED", "ROVER-UNLIMITED",
+          "EXPEDITION", "HQ", "SCHOOL", "EXPLORER"}},
         {"TRANSMITTER", {"ONE", "TWO", "LIMITED", "UNLIMITED", "SWL"}},
         {"TIME", {"6-HOURS", "8-HOURS", "12-HOURS", "24-HOURS"}},
         {"OVERLAY", {"CLASSIC", "ROOKIE", "TB-WIRED", "YOUTH", "NOVICE-TECH", "OVER-50"}},
@@ -275,8 +275,8 @@ std::string make_summary(const ContestLog& log, const Station& st, const Score& 
             const Contact& a = log.contacts[d.first];
             const Contact& b = log.contacts[d.repeat];
             line("  " + pad(b.call, 9) + " " + pad(b.band_mode.band.adif, 6) + " " +
-                 pad(group_name(b.band_mode.mode.group), 8) + " " + contact_place(b) +
-                 ", first " + contact_place(a));
+                 pad(group_name(b.band_mode.mode.group), 8) + " " + contact_place(b) + ", first " +
+                 contact_place(a));
         }
     }
     line("");

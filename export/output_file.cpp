@@ -58,7 +58,8 @@ void write_output_file(const std::vector<ContestDir>& dirs, const std::string& p
         throw ExportError("the output " + path + " is not a file name");
     for (const auto& dir : dirs)
         if (is_contest_file(dir, path))
-            throw ExportError("the output " + path + " would replace one of the contest's own files");
+            throw ExportError("the output " + path +
+                              " would replace one of the contest's own files");
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw ExportError("the output " + path + " is a folder");

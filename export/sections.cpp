@@ -19,20 +19,20 @@ namespace {
 constexpr std::array<std::string_view, 87> sections = [] {
     std::array<std::string_view, 87> a{
         // ARRL call area 1 to 0
-        "CT", "EMA", "ME", "NH", "RI", "VT", "WMA",                            //
-        "ENY", "NLI", "NNJ", "NNY", "SNJ", "WNY",                              //
-        "DE", "EPA", "MDC", "WPA",                                             //
-        "AL", "GA", "KY", "NC", "NFL", "PR", "SC", "SFL", "TN", "VA", "VI",    //
-        "WCF",                                                                 //
-        "AR", "LA", "MS", "NM", "NTX", "OK", "STX", "WTX",                     //
-        "EB", "LAX", "ORG", "PAC", "SB", "SCV", "SDG", "SF", "SJV", "SV",      //
-        "AK", "AZ", "EWA", "ID", "MT", "NV", "OR", "UT", "WWA", "WY",          //
-        "MI", "OH", "WV",                                                      //
-        "IL", "IN", "WI",                                                      //
-        "CO", "IA", "KS", "MN", "MO", "ND", "NE", "SD",                        //
+        "CT", "EMA", "ME", "NH", "RI", "VT", "WMA",                          //
+        "ENY", "NLI", "NNJ", "NNY", "SNJ", "WNY",                            //
+        "DE", "EPA", "MDC", "WPA",                                           //
+        "AL", "GA", "KY", "NC", "NFL", "PR", "SC", "SFL", "TN", "VA", "VI",  //
+        "WCF",                                                               //
+        "AR", "LA", "MS", "NM", "NTX", "OK", "STX", "WTX",                   //
+        "EB", "LAX", "ORG", "PAC", "SB", "SCV", "SDG", "SF", "SJV", "SV",    //
+        "AK", "AZ", "EWA", "ID", "MT", "NV", "OR", "UT", "WWA", "WY",        //
+        "MI", "OH", "WV",                                                    //
+        "IL", "IN", "WI",                                                    //
+        "CO", "IA", "KS", "MN", "MO", "ND", "NE", "SD",                      //
         // RAC
         "AB", "BC", "GH", "MB", "NB", "NL", "NS", "ONE", "ONN", "ONS", "PE",  //
-        "QC", "SK", "TER", "YT",                                               //
+        "QC", "SK", "TER", "YT",                                              //
         // outside the sections
         "DX"};
     std::sort(a.begin(), a.end());

@@ -391,9 +391,9 @@ TEST(CommandLine, VersionIsTheOneOfTheProgramSet) {
 
 // A Cabrillo run over a small folder, dated by the command line.
 std::vector<std::string> cabrillo_args(const TempDir& contest, const std::string& output) {
-    return {"cabrillo",     "-d",         contest.path(), "--call",       "QQ1FD",
-            "--class",      "3A",         "--section",    "NH",           "--start-date",
-            "2024-06-22",   "--start-time", "18:00",      "-o",           output};
+    return {"cabrillo",   "-d",           contest.path(), "--call", "QQ1FD",
+            "--class",    "3A",           "--section",    "NH",     "--start-date",
+            "2024-06-22", "--start-time", "18:00",        "-o",     output};
 }
 
 TEST(ExitStatus, Table) {
@@ -437,8 +437,12 @@ TEST(ExitStatus, Table) {
          exit_failed,
          {"note: 4SSB.BND is empty (a band chosen and never used) and was skipped",
           "no contacts in "}},
-        {"the output cannot be written", {{"20-CW.BND", good}}, nullptr, "missing/log",
-         exit_failed, {}},
+        {"the output cannot be written",
+         {{"20-CW.BND", good}},
+         nullptr,
+         "missing/log",
+         exit_failed,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -505,8 +509,9 @@ TEST(CabrilloHeader, ValueOutsideTheCabrilloListIsRefused) {
     TempDir contest, out;
     contest.write("20-CW.BND", record("QQ2CD", "2A-CT", "18:12"));
     const std::pair<const char*, const char*> bad[] = {
-        {"--category-power=MEDIUM", "--category-power: MEDIUM is not a Cabrillo CATEGORY-POWER; "
-                                    "give one of HIGH, LOW, QRP"},
+        {"--category-power=MEDIUM",
+         "--category-power: MEDIUM is not a Cabrillo CATEGORY-POWER; "
+         "give one of HIGH, LOW, QRP"},
         {"--category-transmitter=THREE", "give one of ONE, TWO, LIMITED, UNLIMITED, SWL"},
         {"--category-band=70CM", "is not a Cabrillo CATEGORY-BAND"},
         {"--category-mode=PHONE", "is not a Cabrillo CATEGORY-MODE"},
@@ -544,8 +549,7 @@ TEST(MergedFolders, InTimeOrderWithDuplicatesAcrossThemListedAndNotCounted) {
             auto q = qso_fields(log.substr(at, end - at));
             order.push_back(q["time"] + " " + q["call"]);
         }
-    const std::vector<std::string> want = {"1810 QQ1AB", "1820 QQ2CD", "1830 QQ3EF",
-                                           "1840 QQ1AB"};
+    const std::vector<std::string> want = {"1810 QQ1AB", "1820 QQ2CD", "1830 QQ3EF", "1840 QQ1AB"};
     EXPECT_EQ(order, want) << log;
     EXPECT_NE(log.find("\r\nCLAIMED-SCORE: 5\r\n"), std::string::npos);  // 2 CW x 2 + 1 phone
 
