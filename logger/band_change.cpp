@@ -158,6 +158,9 @@ Stage Logger::band_mode_prompt() {
         if (!write_or_ask(std::string(pres_band_file) + " NOT saved",
                           [&] { write_state_text(p_.dir, pres_band_file, chosen); }))
             continue;
+        // From here on the band is the new one, its count not yet: no function key acts
+        // until it is loaded (the printer's waits come first).
+        con_.disarm_all();
         s_.band_file_name = chosen;
         write_listing();
         // A new band starts a new page for the spooler.

@@ -53,6 +53,8 @@ void Logger::arm_main_keys() {
 Stage Logger::call_prompt() {
     draw_key_line();
     s_.field.clock_col = 20;
+    // The number shown is the band file's count + 1, whatever happened since it was loaded.
+    follow_band_file();
     draw_other_bands();
     fg(v_.bright);
     put(11, 5, using_commas(s_.contact_number, 5));

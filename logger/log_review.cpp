@@ -208,7 +208,9 @@ Stage Logger::review_log(bool ask_start) {
 
 Stage Logger::kill_last_contact() {
     set_region(error_line::after_clock);
-    if (s_.contact_number <= 1) return Stage::redraw_main_screen;
+    // The contact offered is the band file's last.
+    follow_band_file();
+    if (s_.records < 1) return Stage::redraw_main_screen;
     TextScreen& s = scr();
     Key k;
     do {
@@ -238,7 +240,7 @@ Stage Logger::kill_last_contact() {
     if (upper(k) == 'Y') {
         // The record goes from the file too: a killed contact must not come back after a
         // restart, nor be counted, sorted or exported.
-        const int keep = s_.contact_number - 2;
+        const int keep = s_.records - 1;
         if (!write_or_ask("kill NOT done", [&] {
                 BandFile f(p_.dir, s_.band_file_name);
                 f.truncate_records(keep);
@@ -247,15 +249,15 @@ Stage Logger::kill_last_contact() {
         s_.last_call.clear();
         s_.last_class.clear();
         s_.last_time.clear();
-        if (s_.contact_number > 2) {
+        if (keep > 0) {
             BandFile f(p_.dir, s_.band_file_name);
-            const ContactRecord r = f.read_record(s_.contact_number - 2);
+            const ContactRecord r = f.read_record(keep);
             s_.last_call = r.call;
             s_.last_class = r.section;
             s_.last_time = r.time;
         }
-        --s_.contact_number;
-        s_.records = s_.contact_number - 1;
+        s_.records = keep;
+        s_.contact_number = keep + 1;
         forget_contact_for_rate();
     }
     return Stage::redraw_main_screen;

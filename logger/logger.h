@@ -123,6 +123,12 @@ public:
     Stage title_block();
     Stage startup_questions();
     Stage load_band_file();
+    // Takes the band file's call signs, last contact and count (shown on rows 7-8 as they are
+    // read when `show`).
+    void take_band_file(const BandFile& f, bool show);
+    // Takes the band file again when its count is not the one last taken (`always`: in any
+    // case). A file that cannot be read leaves everything as it was.
+    void follow_band_file(bool always = false);
     Stage show_band_heading();
     Stage redraw_main_screen();
     void draw_title_block();

@@ -12,6 +12,7 @@ namespace {
 using test::TempDir;
 
 using test::failure_code;
+using test::record;
 
 TEST(ContactRecord, FieldsAreBlankFilledAndCut) {
     EXPECT_EQ(make_record("QQ7XY", "5A-ON", "12:34").bytes(), "QQ7XY   5A-ON    12:34");
@@ -30,11 +31,32 @@ TEST(BandFile, CreatesRecordsAndIgnoresATail) {
     t.write("40-SSB.BND", std::string(22 * 3 + 5, 'x'));
     BandFile f(dir, "40-ssb.bnd");  // same file, other case
     EXPECT_EQ(f.record_count(), 3);
-    f.write_record(4, make_record("QQ1AB", "1A-ON", "00:01"));
+    // A new record goes over the broken-off tail, right after the last whole record.
+    EXPECT_EQ(f.append_record(make_record("QQ1AB", "1A-ON", "00:01")), 4);
     EXPECT_EQ(f.record_count(), 4);
     EXPECT_EQ(f.size_bytes(), 88);
     EXPECT_EQ(f.read_record(4).call, "QQ1AB   ");
     EXPECT_EQ(failure_code([&] { f.read_record(5); }), 62);
+}
+
+// Only a correction writes over a record, only one that exists, and nothing ever leaves a gap
+// of empty records in the file.
+TEST(BandFile, NoWriteOverwritesAContactOrLeavesAGap) {
+    TempDir t;
+    ContestDir dir(t.path());
+    BandFile f(dir, "20-CW.BND");
+    EXPECT_EQ(f.append_record(make_record("QQ1AA", "1A-ON", "00:01")), 1);
+    EXPECT_EQ(f.append_record(make_record("QQ2BB", "2A-QC", "00:02")), 2);
+    f.write_record(1, make_record("QQ1AX", "1A-ON", "00:01"));
+    const std::string two = t.read("20-CW.BND");
+    EXPECT_EQ(two, record("QQ1AX", "1A-ON", "00:01") + record("QQ2BB", "2A-QC", "00:02"));
+    EXPECT_EQ(failure_code([&] { f.write_record(3, make_record("QQ3CC", "1A", "00:03")); }), 63);
+    EXPECT_EQ(failure_code([&] { f.write_record(9, make_record("QQ3CC", "1A", "00:03")); }), 63);
+    EXPECT_EQ(failure_code([&] { f.truncate_records(5); }), 63);
+    EXPECT_EQ(t.read("20-CW.BND"), two);
+    f.truncate_records(1);
+    EXPECT_EQ(f.append_record(make_record("QQ3CC", "3A-MB", "00:03")), 2);
+    EXPECT_EQ(t.read("20-CW.BND"), record("QQ1AX", "1A-ON", "00:01") + record("QQ3CC", "3A-MB", "00:03"));
 }
 
 TEST(StateFiles, TextAndNumberFormat) {
