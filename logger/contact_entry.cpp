@@ -83,14 +83,10 @@ Stage Logger::class_section_entry() {
         put(11, 60, std::string(9, ' '));
         con_.arm(1, [this] { show_class_help(); });
         Field& f = s_.field;
-        f.row = 11;
-        f.col = 60;
-        f.max = 8;
-        f.chars = charset::letters_digits;
-        f.dash_after_letter = true;
+        f = Field{.row = 11, .col = 60, .max = 8, .chars = charset::letters_digits,
+                  .clock_col = 20, .dash_after_letter = true};
         colors(v_.bright, v_.background);
         edit_field();
-        f.dash_after_letter = false;
         std::string e = f.text;
         s_.class_entry = e;
         if (e.empty()) {

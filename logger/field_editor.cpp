@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/timebase.h"
 #include "logger/logger.h"
@@ -71,6 +72,8 @@ static bool is_letter(char c) { return static_cast<unsigned char>(c) > 64; }
 void Logger::edit_field() {
     Field& f = s_.field;
     TextScreen& s = p_.screen;
+    bool dash_before_letter = std::exchange(f.dash_before_letter, false);
+    bool dash_after_letter = std::exchange(f.dash_after_letter, false);
     f.pos = 0;
     f.text.clear();
     put(f.row, f.col + 1, std::string(f.max, '_'));
@@ -98,8 +101,8 @@ void Logger::edit_field() {
                 f.pos = f.max - 1;
                 f.text.resize(f.pos);
             }
-            if (is_letter(c) && f.dash_before_letter) {
-                f.dash_before_letter = false;
+            if (is_letter(c) && dash_before_letter) {
+                dash_before_letter = false;
                 if (f.pos + 2 > f.max) {
                     f.pos = f.max - 2;
                     f.text.resize(f.pos);
@@ -112,8 +115,8 @@ void Logger::edit_field() {
                 ++f.pos;
                 put(f.row, f.col + f.pos, std::string(1, c));
                 f.text += c;
-                if (is_letter(c) && f.dash_after_letter) {
-                    f.dash_after_letter = false;
+                if (is_letter(c) && dash_after_letter) {
+                    dash_after_letter = false;
                     // No room for the hyphen in the last cell: the entry is rebuilt later.
                     if (f.pos < f.max) {
                         put(f.row, f.col + f.pos + 1, "-");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "logger_fixture.h"
 
 namespace vt::test {
@@ -60,6 +62,41 @@ TEST(FieldEditor, ScreenAndValueAgreeAtAFullField) {
     r.run();
     EXPECT_EQ(r.m.at(11, 41, 8), "ABCDEFGJ");
     EXPECT_EQ(r.st().field.text, "ABCDEFGJ");
+}
+
+// A field left with a function key takes none of its hyphen rules into the next field.
+TEST(FieldEditor, AFieldLeftByAFunctionKeyLeavesNoHyphenBehind) {
+    struct Case {
+        const char* what;
+        std::function<void(LoggerRun&)> keys;
+        const char* file;
+        std::string written;
+    } cases[] = {
+        {"band-mode prompt, then the call sign",
+         [](LoggerRun& r) {
+             r.m.keys.fkey(3).pause(0.3).type("Y").pause(0.3).type("20").fkey(5).pause(0.5);
+             r.m.keys.type("W1AW\r5aon\r").pause(0.5);
+         },
+         "40-SSB.BND", record("QQ1AA", "2A-ON", "10:00") + record("W1AW", "5A-ON", "12:00")},
+        {"class/section, then the club name",
+         [](LoggerRun& r) {
+             r.m.keys.type("QQ7XY\r").pause(0.3).type("5").fkey(3).pause(0.3).type("N");
+             r.m.keys.pause(0.3).type("New Club\r").pause(0.5);
+         },
+         "ClubName.DAT", "\"New Club\"\r\n"},
+    };
+    for (bool mono : {false, true}) {
+        for (const Case& c : cases) {
+            LoggerRun r(mono);
+            r.contest();
+            r.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00")});
+            r.resume().pause(0.5);
+            c.keys(r);
+            r.run();
+            EXPECT_EQ(r.m.tmp.read(c.file), c.written)
+                << c.what << (mono ? " mono" : " color") << "\n" << r.m.dump();
+        }
+    }
 }
 
 TEST(FieldEditor, SoundsOfTheTwoBuilds) {
