@@ -41,6 +41,13 @@ bool TerminalKeyboard::wait_and_read(int timeout_ms) {
     return true;
 }
 
+bool TerminalKeyboard::key_waiting() {
+    if (decoder_.partial()) return true;
+    if (closed_) return false;
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
 Key TerminalKeyboard::poll(int max_wait_ms) {
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, max_wait_ms));
     for (bool first = true;; first = false) {

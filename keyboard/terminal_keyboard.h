@@ -19,6 +19,7 @@ class TerminalKeyboard : public Keyboard {
                               std::chrono::milliseconds esc_delay = std::chrono::milliseconds(40));
     void add_sequence(std::string_view sequence, int code) { decoder_.add(sequence, code); }
     Key poll(int max_wait_ms) override;
+    bool key_waiting() override;
     // The terminal went away (end of input or an error): waits then only sleep.
     bool closed() const { return closed_; }
 

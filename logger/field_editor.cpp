@@ -24,12 +24,22 @@ double Logger::ticks_to_next_change() {
     return std::clamp(std::ceil(wait * ticks_per_second), 1.0, ticks_per_second);
 }
 
-void Logger::key_click() { sound(v_.click.hz, v_.click.ticks * s_.sound_on); }
-void Logger::refusal_buzz() { sound(v_.buzz.hz, v_.buzz.ticks * s_.sound_on); }
+void Logger::key_sound(int hz, double ticks) {
+    if (ticks <= 0) return;
+    con_.key_tone(hz, ticks);
+}
+
+void Logger::key_click() { key_sound(v_.click.hz, v_.click.ticks * s_.sound_on); }
+void Logger::refusal_buzz() { key_sound(v_.buzz.hz, v_.buzz.ticks * s_.sound_on); }
 
 void Logger::limit_signal() {
-    if (v_.limit_is_beep) con_.beep();
-    else sound(v_.limit_tone.hz, v_.limit_tone.ticks * s_.sound_on);
+    // Like a key's tone, the beep is left out when the next key is already there: a paste
+    // into a full field rings once, not once a key.
+    if (v_.limit_is_beep) {
+        if (!con_.key_waiting()) con_.beep();
+    } else {
+        key_sound(v_.limit_tone.hz, v_.limit_tone.ticks * s_.sound_on);
+    }
 }
 
 void Logger::play_sweep_up() {

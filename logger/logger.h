@@ -147,6 +147,8 @@ public:
     void play_two_tone();
     void toggle_sound();
     void sound(int hz, double ticks);  // ticks already multiplied by the sound switch
+    // The tone of a key: cut short when the next key is already waiting.
+    void key_sound(int hz, double ticks);
     // How long a wait loop may sleep before its running clock or rate display must change:
     // up to the next whole second of the clock or of the time since the last contact.
     double ticks_to_next_change();

@@ -182,5 +182,38 @@ TEST(Console, TonesLastTheirDurationAndKeepKeys) {
     EXPECT_EQ(m.speaker.events[0].hz, 1000);
 }
 
+// A key's tone is cut short by the next key, as a real speaker's is: a person typing hears the
+// whole click, type-ahead waits for none. The key that cut it acts at the next poll, in order.
+TEST(Console, AKeyToneEndsWhenTheNextKeyComes) {
+    test::FakeMachine m;
+    Console con(m.platform);
+    int f3 = 0;
+    con.arm(3, [&] { ++f3; });
+    m.keys.pause(5);
+    double before = m.clock.steady_seconds();
+    con.key_tone(1000, 18.2);
+    EXPECT_NEAR(m.clock.steady_seconds() - before, 1.0, 0.06);  // nobody typing: all of it
+
+    test::FakeMachine typed;
+    Console con2(typed.platform);
+    con2.arm(3, [&] { ++f3; });
+    typed.keys.fkey(3).type("X");
+    before = typed.clock.steady_seconds();
+    con2.key_tone(1000, 18.2);
+    EXPECT_LT(typed.clock.steady_seconds() - before, 0.1);
+    EXPECT_EQ(f3, 0);
+    EXPECT_TRUE(con2.poll().none());
+    EXPECT_EQ(f3, 1);
+    EXPECT_EQ(con2.poll().code, 'X');
+
+    test::FakeMachine pasted;
+    Console con3(pasted.platform);
+    pasted.keys.paste("AB");
+    EXPECT_EQ(con3.poll().code, 'A');
+    con3.key_tone(1000, 18.2);  // B is there already: no tone at all
+    EXPECT_TRUE(pasted.speaker.events.empty());
+    EXPECT_EQ(con3.poll().code, 'B');
+}
+
 }  // namespace
 }  // namespace vt

@@ -103,8 +103,10 @@ TEST(FieldEditor, SoundsOfTheTwoBuilds) {
     for (bool mono : {false, true}) {
         LoggerRun r(mono);
         r.contest();
-        // A key, a refused key, two rub-outs (the second at an empty field).
-        r.resume().pause(1).type("A/\b\b").pause(1);
+        // A key, a refused key, two rub-outs (the second at an empty field), typed by a person:
+        // each sound ends before the next key comes.
+        r.resume().pause(1);
+        for (char c : std::string("A/\b\b")) r.m.keys.type(std::string(1, c)).pause(0.5);
         r.run();
         ToneEvent click = mono ? ToneEvent{5000, 0.2} : ToneEvent{3000, 0.2};
         ToneEvent buzz = mono ? ToneEvent{100, 2} : ToneEvent{400, 5};
@@ -114,6 +116,22 @@ TEST(FieldEditor, SoundsOfTheTwoBuilds) {
         ASSERT_GE(ev.size(), want.size());
         std::vector<ToneEvent> tail(ev.end() - static_cast<long>(want.size()), ev.end());
         EXPECT_EQ(tail, want) << mono;
+    }
+}
+
+// A paste takes no longer than the keys' work: each click is cut short by the key behind it.
+TEST(FieldEditor, APasteIsTakenAtOnce) {
+    for (bool mono : {false, true}) {
+        LoggerRun r(mono);
+        r.contest();
+        double start = 0;
+        r.resume().pause(0.5).then([&] { start = r.m.clock.steady_seconds(); });
+        r.m.keys.paste("QQ7XY" + std::string(9990, 'Z') + "\r5aon\r");
+        r.m.keys.then([&] {}).pause(0.5);
+        r.run();
+        EXPECT_EQ(r.band(), record("QQ7XYZZZ", "5A-ON", "12:00")) << mono;
+        // What is left is the recording's own tones and the run's ending.
+        EXPECT_LT(r.m.clock.steady_seconds() - start, 3.0) << mono;
     }
 }
 
