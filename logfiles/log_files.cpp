@@ -94,7 +94,8 @@ int BandFile::append_record(const ContactRecord& r) {
 void BandFile::write_record(int n, const ContactRecord& r) {
     const long long old_size = size_bytes();
     if (n < 1 || n > old_size / record_size)
-        throw Failure(failure::bad_record_number, "no record " + std::to_string(n) + " in " + name_);
+        throw Failure(failure::bad_record_number,
+                      "no record " + std::to_string(n) + " in " + name_);
     put_record(n, r, old_size);
 }
 
@@ -134,7 +135,8 @@ void BandFile::put_record(int n, const ContactRecord& r, long long old_size) {
 
 void BandFile::truncate_records(int n) {
     if (n < 0 || n > record_count())
-        throw Failure(failure::bad_record_number, "no record " + std::to_string(n) + " in " + name_);
+        throw Failure(failure::bad_record_number,
+                      "no record " + std::to_string(n) + " in " + name_);
     for (;;) {
         if (::ftruncate(fd_, static_cast<off_t>(n) * record_size) == 0) break;
         if (errno == EINTR) continue;

@@ -50,7 +50,8 @@ for program in VT-COLOR VT-MONO; do
     python3 -c "print('QQ7XY' + 'Z' * 9990 + '\r5aon\r', end='')" >"$dir/paste.txt"
     e2e_tmux load-buffer "$dir/paste.txt"
     e2e_tmux paste-buffer -t log
-    e2e_wait log "QQ7XYZZZ            5A-ON" 10 || e2e_fail "$program: the paste was not taken in 10 s"
+    e2e_wait log "QQ7XYZZZ            5A-ON" 10 ||
+        e2e_fail "$program: the paste was not taken in 10 s"
     e2e_expect_row log 11 "      2  " || exit 1
     rec=$(cat "$dir/20-CW.BND")
     [ "${rec:0:17}" = "QQ7XYZZZ5A-ON    " ] || e2e_fail "$program: recorded '$rec'"

@@ -56,7 +56,8 @@ TEST(BandFile, NoWriteOverwritesAContactOrLeavesAGap) {
     EXPECT_EQ(t.read("20-CW.BND"), two);
     f.truncate_records(1);
     EXPECT_EQ(f.append_record(make_record("QQ3CC", "3A-MB", "00:03")), 2);
-    EXPECT_EQ(t.read("20-CW.BND"), record("QQ1AX", "1A-ON", "00:01") + record("QQ3CC", "3A-MB", "00:03"));
+    EXPECT_EQ(t.read("20-CW.BND"),
+              record("QQ1AX", "1A-ON", "00:01") + record("QQ3CC", "3A-MB", "00:03"));
 }
 
 TEST(StateFiles, TextAndNumberFormat) {
