@@ -1,6 +1,6 @@
 // Runs the real logger on a pseudo-terminal and prints what an operator's laptop pays for it:
-// idle CPU share and terminal bytes at the call-sign prompt, key-to-echo latency, start-up and
-// loading times, peak memory. Figures only; nothing here passes or fails.
+// idle CPU share and terminal bytes at the call-sign prompt, key-to-echo latency, a long paste,
+// start-up and loading times, peak memory. Figures only; nothing here passes or fails.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -193,6 +193,19 @@ int main(int argc, char** argv) {
         lat.push_back(secs(Clock::now() - k0) * 1000.0);
     }
     std::sort(lat.begin(), lat.end());
+
+    // A paste of 10,000 characters into the call-sign field, to its contact on disk. Written
+    // in pieces while the output is read, so neither side of the terminal fills up.
+    const std::string paste = "QQ7XY" + std::string(9990, 'Z') + "\r5aon\r";
+    const std::string band_file = small + "/40-SSB.BND";
+    auto p0 = Clock::now();
+    for (size_t at = 0; at < paste.size(); at += 256) {
+        c.send(paste.substr(at, 256));
+        c.pump(0);
+    }
+    while (std::filesystem::file_size(band_file) < 4 * 22 && secs(Clock::now() - p0) < 300)
+        c.pump(5);
+    double paste_seconds = secs(Clock::now() - p0);
     long peak = c.peak_kb();
     stop(c);
     std::filesystem::remove_all(small);
@@ -207,6 +220,7 @@ int main(int argc, char** argv) {
     std::printf("key to echo, median             %.2f ms (the key click of 0.2 ticks is %.1f ms)\n",
                 lat[lat.size() / 2], 0.2 / 18.2 * 1000);
     std::printf("key to echo, 99th percentile    %.2f ms\n", lat[lat.size() * 99 / 100]);
+    std::printf("paste of 10,000 characters      %.3f s to the contact on disk\n", paste_seconds);
     std::printf("peak resident memory            %.1f MB\n", peak / 1024.0);
     return 0;
 }

@@ -35,6 +35,8 @@ class Keyboard {
   public:
     virtual ~Keyboard() = default;
     virtual Key poll(int max_wait_ms) = 0;
+    // A key has come in and not been taken yet (type-ahead, a paste); asks without waiting.
+    virtual bool key_waiting() { return false; }
 };
 
 }  // namespace vt

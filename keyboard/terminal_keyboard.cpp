@@ -11,6 +11,8 @@ namespace vt {
 TerminalKeyboard::TerminalKeyboard(int fd, int wake_fd, std::chrono::milliseconds esc_delay)
     : fd_(fd), wake_fd_(wake_fd), esc_delay_(esc_delay) {}
 
+constexpr int repaint_key = 12;  // Ctrl-L
+
 static int ceil_ms(std::chrono::steady_clock::duration d) {
     if (d <= d.zero()) return 0;
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
@@ -41,10 +43,21 @@ bool TerminalKeyboard::wait_and_read(int timeout_ms) {
     return true;
 }
 
+bool TerminalKeyboard::key_waiting() {
+    if (decoder_.partial()) return true;
+    if (closed_) return false;
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
 Key TerminalKeyboard::poll(int max_wait_ms) {
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, max_wait_ms));
     for (bool first = true;; first = false) {
-        if (auto k = decoder_.next()) return *k;
+        if (auto k = decoder_.next()) {
+            if (k->code != repaint_key) return *k;
+            if (repaint_) repaint_();
+            return Key{};
+        }
         auto now = Clock::now();
         auto held_until = last_byte_ + esc_delay_;
         if (decoder_.partial() && now >= held_until) {

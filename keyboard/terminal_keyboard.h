@@ -1,7 +1,10 @@
 #pragma once
 // The keyboard of a terminal in raw mode: bytes read from its descriptor with a bounded wait,
-// decoded into keys. A lone ESC is told from the start of a sequence by a short delay.
+// decoded into keys. A lone ESC is told from the start of a sequence by a short delay. Ctrl-L
+// is the terminal's own key, as in other terminal programs: it asks for the whole screen to be
+// drawn again (after another program wrote over it) and never reaches the program as a key.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,7 +21,11 @@ class TerminalKeyboard : public Keyboard {
     explicit TerminalKeyboard(int fd, int wake_fd = -1,
                               std::chrono::milliseconds esc_delay = std::chrono::milliseconds(40));
     void add_sequence(std::string_view sequence, int code) { decoder_.add(sequence, code); }
+    // Called for Ctrl-L; the poll then ends at once with no key, so that the wait it ends
+    // draws the screen before it waits on.
+    void on_repaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
     Key poll(int max_wait_ms) override;
+    bool key_waiting() override;
     // The terminal went away (end of input or an error): waits then only sleep.
     bool closed() const { return closed_; }
 
@@ -32,6 +39,7 @@ class TerminalKeyboard : public Keyboard {
     Clock::time_point last_byte_{};
     bool closed_ = false;
     KeyDecoder decoder_;
+    std::function<void()> repaint_;
 };
 
 // The key sequences terminfo gives for the terminal curses was started on (F1-F12, cursor and

@@ -85,11 +85,23 @@ ContactRecord BandFile::read_record(int n) const {
     return ContactRecord::from_bytes(std::string_view(buf, record_size));
 }
 
+int BandFile::append_record(const ContactRecord& r) {
+    const int n = record_count() + 1;
+    put_record(n, r, size_bytes());
+    return n;
+}
+
 void BandFile::write_record(int n, const ContactRecord& r) {
-    if (n < 1) throw Failure(failure::bad_record_number, "bad record number");
+    const long long old_size = size_bytes();
+    if (n < 1 || n > old_size / record_size)
+        throw Failure(failure::bad_record_number,
+                      "no record " + std::to_string(n) + " in " + name_);
+    put_record(n, r, old_size);
+}
+
+void BandFile::put_record(int n, const ContactRecord& r, long long old_size) {
     std::string b = r.bytes();
     off_t at = static_cast<off_t>(n - 1) * record_size;
-    const long long old_size = size_bytes();
     // A record that could not be written whole must leave nothing behind: a new record is cut
     // back off the end, so the file ends with whole records only.
     auto undo_and_fail = [&](int err) {
@@ -122,7 +134,9 @@ void BandFile::write_record(int n, const ContactRecord& r) {
 }
 
 void BandFile::truncate_records(int n) {
-    if (n < 0) throw Failure(failure::bad_record_number, "bad record number");
+    if (n < 0 || n > record_count())
+        throw Failure(failure::bad_record_number,
+                      "no record " + std::to_string(n) + " in " + name_);
     for (;;) {
         if (::ftruncate(fd_, static_cast<off_t>(n) * record_size) == 0) break;
         if (errno == EINTR) continue;

@@ -49,16 +49,23 @@ public:
     long long size_bytes() const;
     // Record n from 1; reading past the end is failure 62.
     ContactRecord read_record(int n) const;
-    // A record that cannot be written whole (a full disk, say) fails and leaves the file as
-    // it was: no part of a new record stays at its end.
+    // A new contact: written right after the last whole record (over a broken-off tail), so
+    // no record is ever overwritten and no gap ever opens. Gives the record's number. A
+    // record that cannot be written whole (a full disk, say) fails and leaves the file as it
+    // was: no part of it stays at the end.
+    int append_record(const ContactRecord& r);
+    // A correction: rewrites record n, which must exist (failure 63 otherwise).
     void write_record(int n, const ContactRecord& r);
-    // Cuts the file to its first n records, on stable storage before it returns.
+    // Cuts the file to its first n records, on stable storage before it returns. It never
+    // grows the file (failure 63 for more records than it holds).
     void truncate_records(int n);
     void close();
     // True when this open created the file (until the first record is written).
     bool created() const { return created_; }
 
 private:
+    // Writes record n whole onto the file of `old_size` bytes, or undoes it and fails.
+    void put_record(int n, const ContactRecord& r, long long old_size);
     int fd_ = -1;
     bool created_ = false;
     int read_only_reason_ = EACCES;  // why the file could only be opened for reading

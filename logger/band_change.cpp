@@ -16,7 +16,6 @@ Stage Logger::club_name_screen() {
         s.set_window(8, 24);
         colors(v_.normal, v_.background);
         s.clear_window();
-        s_.field.clock_col = 5;
         con_.arm(1, [this] { show_band_help(); });
         put(10, 5, "  Zulu");
         play_sweep_up();
@@ -29,10 +28,8 @@ Stage Logger::club_name_screen() {
                         (has_name ? "?" : "."));
         int len = static_cast<int>(s_.club_name.size());
         Field& f = s_.field;
-        f.row = 11;
-        f.col = static_cast<int>(round_half_even(40 - len / 2.0));
-        f.max = 40;
-        f.chars = charset::club;
+        f = Field{.row = 11, .col = static_cast<int>(round_half_even(40 - len / 2.0)), .max = 40,
+                  .chars = charset::club, .clock_col = 5};
         bool name_entry = !has_name;
         if (has_name) {
             colors(v_.bright, v_.background);
@@ -117,10 +114,8 @@ Stage Logger::band_mode_prompt() {
             show_band_choices();
         }
         Field& f = s_.field;
-        f.row = 11;
-        f.col = 36;
-        f.max = 8;
-        f.chars = charset::letters_digits;
+        f = Field{.row = 11, .col = 36, .max = 8, .chars = charset::letters_digits,
+                  .clock_col = 5, .dash_before_letter = true};
         if (has_band) {
             if (v_.mono) {
                 s.color(0, 15, 0);
@@ -136,9 +131,7 @@ Stage Logger::band_mode_prompt() {
         }
         colors(v_.bright, v_.background);
         put(11, 20, std::string(50, ' '));
-        f.dash_before_letter = true;
         edit_field();
-        f.dash_before_letter = false;
         std::string text = f.text;
         if (text.empty() && has_band) {
             play_sweep_down();
@@ -158,6 +151,9 @@ Stage Logger::band_mode_prompt() {
         if (!write_or_ask(std::string(pres_band_file) + " NOT saved",
                           [&] { write_state_text(p_.dir, pres_band_file, chosen); }))
             continue;
+        // From here on the band is the new one, its count not yet: no function key acts
+        // until it is loaded (the printer's waits come first).
+        con_.disarm_all();
         s_.band_file_name = chosen;
         write_listing();
         // A new band starts a new page for the spooler.

@@ -53,6 +53,8 @@ void Logger::arm_main_keys() {
 Stage Logger::call_prompt() {
     draw_key_line();
     s_.field.clock_col = 20;
+    // The number shown is the band file's count + 1, whatever happened since it was loaded.
+    follow_band_file();
     draw_other_bands();
     fg(v_.bright);
     put(11, 5, using_commas(s_.contact_number, 5));
@@ -60,10 +62,7 @@ Stage Logger::call_prompt() {
     if (s_.contact_number > 1) draw_last_contact_line();
     arm_main_keys();
     Field& f = s_.field;
-    f.row = 11;
-    f.col = 40;
-    f.max = 8;
-    f.clock_col = 20;
+    f = Field{.row = 11, .col = 40, .max = 8, .clock_col = 20};
     con_.arm(2, [this] { continue_at(review_log(false)); });
     con_.arm(1, [this] {
         show_call_sign_help();
@@ -71,7 +70,6 @@ Stage Logger::call_prompt() {
     });
     colors(v_.bright, v_.background);
     put(11, 60, std::string(9, '_'));
-    f.dash_after_letter = false;
     edit_call_field();
     colors(v_.normal, v_.background);
     s_.call_entry = f.text;

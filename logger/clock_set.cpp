@@ -79,11 +79,11 @@ bool Logger::edit_time_field() {
             ++f.pos;
             int at = 62 + f.pos;
             if (f.pos == 2 || f.pos == 5) {
-                sound(3000, 1 * s_.sound_on);
+                key_sound(3000, 1 * s_.sound_on);
                 key += ':';
                 ++f.pos;
             }
-            if (f.pos == 8) sound(3000, 6 * s_.sound_on);
+            if (f.pos == 8) key_sound(3000, 6 * s_.sound_on);
             colors(v_.bright, v_.background);
             put(11, at, key);
             colors(v_.normal, v_.background);

@@ -83,14 +83,10 @@ Stage Logger::class_section_entry() {
         put(11, 60, std::string(9, ' '));
         con_.arm(1, [this] { show_class_help(); });
         Field& f = s_.field;
-        f.row = 11;
-        f.col = 60;
-        f.max = 8;
-        f.chars = charset::letters_digits;
-        f.dash_after_letter = true;
+        f = Field{.row = 11, .col = 60, .max = 8, .chars = charset::letters_digits,
+                  .clock_col = 20, .dash_after_letter = true};
         colors(v_.bright, v_.background);
         edit_field();
-        f.dash_after_letter = false;
         std::string e = f.text;
         s_.class_entry = e;
         if (e.empty()) {
@@ -121,19 +117,24 @@ Stage Logger::class_section_entry() {
 
 Stage Logger::record_contact() {
     sound(2000, 5 * s_.sound_on);
-    int n = s_.contact_number;
     const ContactRecord rec =
         make_record(s_.call_entry, s_.class_entry, p_.clock.time_text().substr(0, 5));
     // On stable storage before anything else happens: the printer may hang or fail next. A
-    // disk that refuses it keeps the entry on screen until it is written or dropped.
+    // disk that refuses it keeps the entry on screen until it is written or dropped. The
+    // record goes right after the file's last one, never over a contact already in it; its
+    // number is the one it got there.
+    int n = 0;
+    bool in_step = true;
     const bool written = write_or_ask("contact NOT logged", [&] {
         BandFile f(p_.dir, s_.band_file_name);
-        f.write_record(n, rec);
+        in_step = f.record_count() == s_.records;
+        n = f.append_record(rec);
     });
     if (!written) {
         play_two_tone();
         return Stage::restart_call_prompt;
     }
+    if (!in_step) follow_band_file(true);
     if (static_cast<int>(s_.call_table.size()) < n + 2) s_.call_table.resize(n + 2);
     s_.call_table[n] = s_.call_entry;
     s_.last_class = rec.section;

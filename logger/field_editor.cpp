@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/timebase.h"
 #include "logger/logger.h"
@@ -23,12 +24,22 @@ double Logger::ticks_to_next_change() {
     return std::clamp(std::ceil(wait * ticks_per_second), 1.0, ticks_per_second);
 }
 
-void Logger::key_click() { sound(v_.click.hz, v_.click.ticks * s_.sound_on); }
-void Logger::refusal_buzz() { sound(v_.buzz.hz, v_.buzz.ticks * s_.sound_on); }
+void Logger::key_sound(int hz, double ticks) {
+    if (ticks <= 0) return;
+    con_.key_tone(hz, ticks);
+}
+
+void Logger::key_click() { key_sound(v_.click.hz, v_.click.ticks * s_.sound_on); }
+void Logger::refusal_buzz() { key_sound(v_.buzz.hz, v_.buzz.ticks * s_.sound_on); }
 
 void Logger::limit_signal() {
-    if (v_.limit_is_beep) con_.beep();
-    else sound(v_.limit_tone.hz, v_.limit_tone.ticks * s_.sound_on);
+    // Like a key's tone, the beep is left out when the next key is already there: a paste
+    // into a full field rings once, not once a key.
+    if (v_.limit_is_beep) {
+        if (!con_.key_waiting()) con_.beep();
+    } else {
+        key_sound(v_.limit_tone.hz, v_.limit_tone.ticks * s_.sound_on);
+    }
 }
 
 void Logger::play_sweep_up() {
@@ -71,6 +82,8 @@ static bool is_letter(char c) { return static_cast<unsigned char>(c) > 64; }
 void Logger::edit_field() {
     Field& f = s_.field;
     TextScreen& s = p_.screen;
+    bool dash_before_letter = std::exchange(f.dash_before_letter, false);
+    bool dash_after_letter = std::exchange(f.dash_after_letter, false);
     f.pos = 0;
     f.text.clear();
     put(f.row, f.col + 1, std::string(f.max, '_'));
@@ -98,8 +111,8 @@ void Logger::edit_field() {
                 f.pos = f.max - 1;
                 f.text.resize(f.pos);
             }
-            if (is_letter(c) && f.dash_before_letter) {
-                f.dash_before_letter = false;
+            if (is_letter(c) && dash_before_letter) {
+                dash_before_letter = false;
                 if (f.pos + 2 > f.max) {
                     f.pos = f.max - 2;
                     f.text.resize(f.pos);
@@ -112,8 +125,8 @@ void Logger::edit_field() {
                 ++f.pos;
                 put(f.row, f.col + f.pos, std::string(1, c));
                 f.text += c;
-                if (is_letter(c) && f.dash_after_letter) {
-                    f.dash_after_letter = false;
+                if (is_letter(c) && dash_after_letter) {
+                    dash_after_letter = false;
                     // No room for the hyphen in the last cell: the entry is rebuilt later.
                     if (f.pos < f.max) {
                         put(f.row, f.col + f.pos + 1, "-");

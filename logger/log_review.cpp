@@ -82,9 +82,7 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     put(13, 23, "Enter change ");
     arm_edit_help(*this);
     Field& f = s_.field;
-    f.row = 13;
-    f.col = 40;
-    f.max = 8;
+    f = Field{.row = 13, .col = 40, .max = 8, .clock_col = 20};
     edit_call_field();
     const std::string call = f.text;
 
@@ -105,12 +103,8 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     }
     s_.dup_edit_flag = 0;
 
-    f.row = 13;
-    f.col = 60;
-    f.max = 8;
-    f.dash_after_letter = true;
+    f = Field{.row = 13, .col = 60, .max = 8, .clock_col = 20, .dash_after_letter = true};
     edit_call_field();
-    f.dash_after_letter = false;
     const std::string section = f.text.empty() ? rec.section : f.text;
 
     // The table changes with the file, so that a correction abandoned on the way leaves the
@@ -143,15 +137,10 @@ Stage Logger::review_log(bool ask_start) {
         s.set_window(8, 24);
         s.clear_window();
         draw_review_frame(s);
-        s_.field.clock_col = 4;
         put(11, 15, "Enter start point for log display or <ENTER> for all");
         put(13, 35, "F1 for HELP");
         Field& f = s_.field;
-        f.row = 11;
-        f.col = 70;
-        f.max = 4;
-        f.chars = charset::digits;
-        f.dash_before_letter = f.dash_after_letter = false;
+        f = Field{.row = 11, .col = 70, .max = 4, .chars = charset::digits, .clock_col = 4};
         edit_field();
         const int typed = static_cast<int>(leading_number(f.text));
         // Records past the last contact are killed or were never written: showing them would
@@ -208,7 +197,9 @@ Stage Logger::review_log(bool ask_start) {
 
 Stage Logger::kill_last_contact() {
     set_region(error_line::after_clock);
-    if (s_.contact_number <= 1) return Stage::redraw_main_screen;
+    // The contact offered is the band file's last.
+    follow_band_file();
+    if (s_.records < 1) return Stage::redraw_main_screen;
     TextScreen& s = scr();
     Key k;
     do {
@@ -238,7 +229,7 @@ Stage Logger::kill_last_contact() {
     if (upper(k) == 'Y') {
         // The record goes from the file too: a killed contact must not come back after a
         // restart, nor be counted, sorted or exported.
-        const int keep = s_.contact_number - 2;
+        const int keep = s_.records - 1;
         if (!write_or_ask("kill NOT done", [&] {
                 BandFile f(p_.dir, s_.band_file_name);
                 f.truncate_records(keep);
@@ -247,15 +238,15 @@ Stage Logger::kill_last_contact() {
         s_.last_call.clear();
         s_.last_class.clear();
         s_.last_time.clear();
-        if (s_.contact_number > 2) {
+        if (keep > 0) {
             BandFile f(p_.dir, s_.band_file_name);
-            const ContactRecord r = f.read_record(s_.contact_number - 2);
+            const ContactRecord r = f.read_record(keep);
             s_.last_call = r.call;
             s_.last_class = r.section;
             s_.last_time = r.time;
         }
-        --s_.contact_number;
-        s_.records = s_.contact_number - 1;
+        s_.records = keep;
+        s_.contact_number = keep + 1;
         forget_contact_for_rate();
     }
     return Stage::redraw_main_screen;

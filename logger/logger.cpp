@@ -191,29 +191,46 @@ Stage Logger::startup_questions() {
 
 Stage Logger::load_band_file() {
     s_.startup_flag = 0;
+    // No function key acts until the new band's main screen stands: one served during the
+    // load or the heading (an operator silencing the sweep, say) would continue with the
+    // screen, or the count, of the band before. Such a key waits for the call-sign prompt.
+    con_.disarm_all();
     BandFile f(p_.dir, s_.band_file_name);
-    int n = f.record_count();
     p_.screen.set_window(6, 24);
     put(7, 20, "         > >  S T A N D B Y  < <           ");
+    take_band_file(f, true);
+    f.close();
+    put(8, 25, std::string(50, ' '));
+    play_sweep_up();
+    return Stage::show_band_heading;
+}
+
+void Logger::take_band_file(const BandFile& f, bool show) {
+    const int n = f.record_count();
     if (static_cast<int>(s_.call_table.size()) < n + 2) s_.call_table.resize(n + 2);
-    std::string name = band_mode_name();
+    const std::string name = band_mode_name();
     ContactRecord last;
     for (int p = 1; p <= n; ++p) {
         ContactRecord r = f.read_record(p);
         s_.call_table[p] = r.call;
-        put(8, 25, "Loading" + plain_number(p) + r.call + " for " + name);
+        if (show) put(8, 25, "Loading" + plain_number(p) + r.call + " for " + name);
         last = r;
     }
-    f.close();
-    if (n > 0) {
-        s_.last_call = last.call;
-        s_.last_class = last.section;
-        s_.last_time = last.time;
-    }
+    s_.last_call = last.call;
+    s_.last_class = last.section;
+    s_.last_time = last.time;
+    // The count goes with the table it was read with: the next contact is the file's next.
     s_.records = n;
-    put(8, 25, std::string(50, ' '));
-    play_sweep_up();
-    return Stage::show_band_heading;
+    s_.contact_number = n + 1;
+}
+
+void Logger::follow_band_file(bool always) {
+    try {
+        BandFile f(p_.dir, s_.band_file_name);
+        if (always || f.record_count() != s_.records) take_band_file(f, false);
+    } catch (const Failure&) {
+        // The count as last known stands; recording says what is wrong with the disk.
+    }
 }
 
 Stage Logger::show_band_heading() {
@@ -232,8 +249,7 @@ Stage Logger::show_band_heading() {
     s.print(" ");
     colors(v_.normal, v_.background);
     // The count as last loaded, kept up to date by recording and killing, so coming back here
-    // without a load never moves the next contact over one already recorded. It is set before
-    // the page header, whose waits serve function keys that work on this band.
+    // without a load never moves the next contact over one already recorded.
     s_.contact_number = s_.records + 1;
     double now = p_.clock.timer();
     s_.rate.last_contact_base = now;

@@ -41,13 +41,15 @@ inline constexpr int printer_test = 2323;
 inline constexpr int after_clock = 101;
 }  // namespace error_line
 
-// The field editor's request and result.
+// The field editor's request and result. Each field starts from a request of its own
+// (`s_.field = Field{...}`), and the editor takes the hyphen rules out of it as it starts, so no
+// rule outlives its field, however the field is left.
 struct Field {
     int row = 11, col = 40, max = 8;
-    std::string chars;
+    std::string chars{};
     int clock_col = 20;
     bool dash_before_letter = false, dash_after_letter = false;
-    std::string text;
+    std::string text{};
     int pos = 0;
 };
 
@@ -123,6 +125,12 @@ public:
     Stage title_block();
     Stage startup_questions();
     Stage load_band_file();
+    // Takes the band file's call signs, last contact and count (shown on rows 7-8 as they are
+    // read when `show`).
+    void take_band_file(const BandFile& f, bool show);
+    // Takes the band file again when its count is not the one last taken (`always`: in any
+    // case). A file that cannot be read leaves everything as it was.
+    void follow_band_file(bool always = false);
     Stage show_band_heading();
     Stage redraw_main_screen();
     void draw_title_block();
@@ -139,6 +147,8 @@ public:
     void play_two_tone();
     void toggle_sound();
     void sound(int hz, double ticks);  // ticks already multiplied by the sound switch
+    // The tone of a key: cut short when the next key is already waiting.
+    void key_sound(int hz, double ticks);
     // How long a wait loop may sleep before its running clock or rate display must change:
     // up to the next whole second of the clock or of the time since the last contact.
     double ticks_to_next_change();

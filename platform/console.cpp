@@ -73,6 +73,26 @@ void Console::tone(int hz, double ticks) {
     wait_ticks(ticks);
 }
 
+void Console::key_tone(int hz, double ticks) {
+    if (ticks <= 0 || key_waiting()) return;
+    p_.speaker.start_tone(hz, ticks);
+    struct Stop {
+        Speaker& s;
+        ~Stop() { s.stop(); }
+    } stop{p_.speaker};
+    const double start = p_.clock.steady_seconds();
+    const double want = ticks * seconds_per_tick;
+    for (;;) {
+        const double left = want - (p_.clock.steady_seconds() - start);
+        if (left <= 1e-9) return;
+        p_.display.refresh(p_.screen);
+        Key k = p_.keyboard.poll(static_cast<int>(std::ceil(left * 1000.0)));
+        if (k.none()) continue;
+        pending_.push_back(k);
+        return;
+    }
+}
+
 void Console::beep() { p_.speaker.beep(); }
 
 }  // namespace vt

@@ -28,8 +28,15 @@ public:
     void wait_ticks(double ticks);
     // A tone that lasts its duration whether or not it is heard.
     void tone(int hz, double ticks);
+    // The tone of a key (its click, say): cut short as soon as another key is waiting, as a
+    // real speaker's would be, so type-ahead and a paste are taken at once while a person
+    // typing hears every click. A key that cuts it is kept for the next poll, function keys
+    // too, so keys act in the order they were typed.
+    void key_tone(int hz, double ticks);
     void beep();
     bool keys_pending() const { return !pending_.empty(); }
+    // A key is kept or has come in and not been taken: asks without waiting.
+    bool key_waiting() { return !pending_.empty() || p_.keyboard.key_waiting(); }
 
 private:
     bool serve(const Key& k);

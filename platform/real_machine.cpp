@@ -61,6 +61,8 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
     TerminalKeyboard keyboard(STDIN_FILENO, session.wake_fd());
     for (const auto& [sequence, code] : terminfo_key_sequences())
         keyboard.add_sequence(sequence, code);
+    // Ctrl-L in any wait: the next refresh sends every cell, over whatever else was written.
+    keyboard.on_repaint([&] { display->redraw_all(); });
     AudioSpeaker speaker(parse_sound_setting(std::getenv("VT_SOUND")), [&] { display->bell(); });
     SystemClock clock;
     std::unique_ptr<Printer> printer = make_printer_from_environment();

@@ -12,6 +12,7 @@ namespace {
 using test::TempDir;
 
 using test::failure_code;
+using test::record;
 
 TEST(ContactRecord, FieldsAreBlankFilledAndCut) {
     EXPECT_EQ(make_record("QQ7XY", "5A-ON", "12:34").bytes(), "QQ7XY   5A-ON    12:34");
@@ -30,11 +31,33 @@ TEST(BandFile, CreatesRecordsAndIgnoresATail) {
     t.write("40-SSB.BND", std::string(22 * 3 + 5, 'x'));
     BandFile f(dir, "40-ssb.bnd");  // same file, other case
     EXPECT_EQ(f.record_count(), 3);
-    f.write_record(4, make_record("QQ1AB", "1A-ON", "00:01"));
+    // A new record goes over the broken-off tail, right after the last whole record.
+    EXPECT_EQ(f.append_record(make_record("QQ1AB", "1A-ON", "00:01")), 4);
     EXPECT_EQ(f.record_count(), 4);
     EXPECT_EQ(f.size_bytes(), 88);
     EXPECT_EQ(f.read_record(4).call, "QQ1AB   ");
     EXPECT_EQ(failure_code([&] { f.read_record(5); }), 62);
+}
+
+// Only a correction writes over a record, only one that exists, and nothing ever leaves a gap
+// of empty records in the file.
+TEST(BandFile, NoWriteOverwritesAContactOrLeavesAGap) {
+    TempDir t;
+    ContestDir dir(t.path());
+    BandFile f(dir, "20-CW.BND");
+    EXPECT_EQ(f.append_record(make_record("QQ1AA", "1A-ON", "00:01")), 1);
+    EXPECT_EQ(f.append_record(make_record("QQ2BB", "2A-QC", "00:02")), 2);
+    f.write_record(1, make_record("QQ1AX", "1A-ON", "00:01"));
+    const std::string two = t.read("20-CW.BND");
+    EXPECT_EQ(two, record("QQ1AX", "1A-ON", "00:01") + record("QQ2BB", "2A-QC", "00:02"));
+    EXPECT_EQ(failure_code([&] { f.write_record(3, make_record("QQ3CC", "1A", "00:03")); }), 63);
+    EXPECT_EQ(failure_code([&] { f.write_record(9, make_record("QQ3CC", "1A", "00:03")); }), 63);
+    EXPECT_EQ(failure_code([&] { f.truncate_records(5); }), 63);
+    EXPECT_EQ(t.read("20-CW.BND"), two);
+    f.truncate_records(1);
+    EXPECT_EQ(f.append_record(make_record("QQ3CC", "3A-MB", "00:03")), 2);
+    EXPECT_EQ(t.read("20-CW.BND"),
+              record("QQ1AX", "1A-ON", "00:01") + record("QQ3CC", "3A-MB", "00:03"));
 }
 
 TEST(StateFiles, TextAndNumberFormat) {
@@ -158,6 +181,39 @@ TEST(Console, TonesLastTheirDurationAndKeepKeys) {
     EXPECT_EQ(con.poll().code, 'X');
     ASSERT_EQ(m.speaker.events.size(), 1u);
     EXPECT_EQ(m.speaker.events[0].hz, 1000);
+}
+
+// A key's tone is cut short by the next key, as a real speaker's is: a person typing hears the
+// whole click, type-ahead waits for none. The key that cut it acts at the next poll, in order.
+TEST(Console, AKeyToneEndsWhenTheNextKeyComes) {
+    test::FakeMachine m;
+    Console con(m.platform);
+    int f3 = 0;
+    con.arm(3, [&] { ++f3; });
+    m.keys.pause(5);
+    double before = m.clock.steady_seconds();
+    con.key_tone(1000, 18.2);
+    EXPECT_NEAR(m.clock.steady_seconds() - before, 1.0, 0.06);  // nobody typing: all of it
+
+    test::FakeMachine typed;
+    Console con2(typed.platform);
+    con2.arm(3, [&] { ++f3; });
+    typed.keys.fkey(3).type("X");
+    before = typed.clock.steady_seconds();
+    con2.key_tone(1000, 18.2);
+    EXPECT_LT(typed.clock.steady_seconds() - before, 0.1);
+    EXPECT_EQ(f3, 0);
+    EXPECT_TRUE(con2.poll().none());
+    EXPECT_EQ(f3, 1);
+    EXPECT_EQ(con2.poll().code, 'X');
+
+    test::FakeMachine pasted;
+    Console con3(pasted.platform);
+    pasted.keys.paste("AB");
+    EXPECT_EQ(con3.poll().code, 'A');
+    con3.key_tone(1000, 18.2);  // B is there already: no tone at all
+    EXPECT_TRUE(pasted.speaker.events.empty());
+    EXPECT_EQ(con3.poll().code, 'B');
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "logger_fixture.h"
 
 namespace vt::test {
@@ -62,12 +64,49 @@ TEST(FieldEditor, ScreenAndValueAgreeAtAFullField) {
     EXPECT_EQ(r.st().field.text, "ABCDEFGJ");
 }
 
+// A field left with a function key takes none of its hyphen rules into the next field.
+TEST(FieldEditor, AFieldLeftByAFunctionKeyLeavesNoHyphenBehind) {
+    struct Case {
+        const char* what;
+        std::function<void(LoggerRun&)> keys;
+        const char* file;
+        std::string written;
+    } cases[] = {
+        {"band-mode prompt, then the call sign",
+         [](LoggerRun& r) {
+             r.m.keys.fkey(3).pause(0.3).type("Y").pause(0.3).type("20").fkey(5).pause(0.5);
+             r.m.keys.type("W1AW\r5aon\r").pause(0.5);
+         },
+         "40-SSB.BND", record("QQ1AA", "2A-ON", "10:00") + record("W1AW", "5A-ON", "12:00")},
+        {"class/section, then the club name",
+         [](LoggerRun& r) {
+             r.m.keys.type("QQ7XY\r").pause(0.3).type("5").fkey(3).pause(0.3).type("N");
+             r.m.keys.pause(0.3).type("New Club\r").pause(0.5);
+         },
+         "ClubName.DAT", "\"New Club\"\r\n"},
+    };
+    for (bool mono : {false, true}) {
+        for (const Case& c : cases) {
+            LoggerRun r(mono);
+            r.contest();
+            r.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00")});
+            r.resume().pause(0.5);
+            c.keys(r);
+            r.run();
+            EXPECT_EQ(r.m.tmp.read(c.file), c.written)
+                << c.what << (mono ? " mono" : " color") << "\n" << r.m.dump();
+        }
+    }
+}
+
 TEST(FieldEditor, SoundsOfTheTwoBuilds) {
     for (bool mono : {false, true}) {
         LoggerRun r(mono);
         r.contest();
-        // A key, a refused key, two rub-outs (the second at an empty field).
-        r.resume().pause(1).type("A/\b\b").pause(1);
+        // A key, a refused key, two rub-outs (the second at an empty field), typed by a person:
+        // each sound ends before the next key comes.
+        r.resume().pause(1);
+        for (char c : std::string("A/\b\b")) r.m.keys.type(std::string(1, c)).pause(0.5);
         r.run();
         ToneEvent click = mono ? ToneEvent{5000, 0.2} : ToneEvent{3000, 0.2};
         ToneEvent buzz = mono ? ToneEvent{100, 2} : ToneEvent{400, 5};
@@ -77,6 +116,22 @@ TEST(FieldEditor, SoundsOfTheTwoBuilds) {
         ASSERT_GE(ev.size(), want.size());
         std::vector<ToneEvent> tail(ev.end() - static_cast<long>(want.size()), ev.end());
         EXPECT_EQ(tail, want) << mono;
+    }
+}
+
+// A paste takes no longer than the keys' work: each click is cut short by the key behind it.
+TEST(FieldEditor, APasteIsTakenAtOnce) {
+    for (bool mono : {false, true}) {
+        LoggerRun r(mono);
+        r.contest();
+        double start = 0;
+        r.resume().pause(0.5).then([&] { start = r.m.clock.steady_seconds(); });
+        r.m.keys.paste("QQ7XY" + std::string(9990, 'Z') + "\r5aon\r");
+        r.m.keys.then([&] {}).pause(0.5);
+        r.run();
+        EXPECT_EQ(r.band(), record("QQ7XYZZZ", "5A-ON", "12:00")) << mono;
+        // What is left is the recording's own tones and the run's ending.
+        EXPECT_LT(r.m.clock.steady_seconds() - start, 3.0) << mono;
     }
 }
 

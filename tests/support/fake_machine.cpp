@@ -63,9 +63,19 @@ Key FakeKeyboard::poll(int max_wait_ms) {
         return Key{};
     }
     Key k = head.key;
+    const bool queued = head.queued;
     script_.pop_front();
-    clock_.advance(std::min(tick, std::max(wait, 0.0)));
+    if (!queued) clock_.advance(std::min(tick, std::max(wait, 0.0)));
     return k;
+}
+
+bool FakeKeyboard::key_waiting() {
+    return !script_.empty() && script_.front().queued && !script_.front().key.none();
+}
+
+FakeKeyboard& FakeKeyboard::paste(std::string_view text) {
+    for (char c : text) script_.push_back({Key::ch(static_cast<unsigned char>(c)), 0, {}, true});
+    return *this;
 }
 
 FakeKeyboard& FakeKeyboard::type(std::string_view text) {

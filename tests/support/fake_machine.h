@@ -47,6 +47,7 @@ struct ScriptItem {
     Key key;
     double pause = 0;  // seconds of no key, when key is none
     std::function<void()> action = {};  // run when reached, in place of a key
+    bool queued = false;  // already waiting: taken at once, no time passes
 };
 
 class FakeKeyboard : public Keyboard {
@@ -54,7 +55,12 @@ public:
     explicit FakeKeyboard(FakeClock& c) : clock_(c) {}
     Key poll(int max_wait_ms) override;
 
+    bool key_waiting() override;
+
     FakeKeyboard& type(std::string_view text);  // characters; "\r" is ENTER
+    // Characters that are all there at once, as a paste or type-ahead is: each is waiting
+    // when the one before is taken.
+    FakeKeyboard& paste(std::string_view text);
     FakeKeyboard& key(int code);
     FakeKeyboard& enter() { return key(Key::enter); }
     FakeKeyboard& fkey(int n) { return key(Key::f1 + n - 1); }

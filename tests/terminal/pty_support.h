@@ -63,8 +63,10 @@ struct ChildRun {
 
 // Runs `body` in a child process whose controlling terminal, standard input, output and error
 // are `pty`; the child ends with the exit status `body` returns. Output is read while it runs,
-// so a full terminal never stalls it; a child that runs for more than 20 s is killed.
-inline ChildRun run_on_pty(Pty& pty, const std::function<int()>& body) {
+// so a full terminal never stalls it; a child that runs for more than 20 s is killed. `watch`,
+// when given, sees the output so far each time more has come (to type at the child).
+inline ChildRun run_on_pty(Pty& pty, const std::function<int()>& body,
+                           const std::function<void(const std::string&)>& watch = {}) {
     std::fflush(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -81,7 +83,9 @@ inline ChildRun run_on_pty(Pty& pty, const std::function<int()>& body) {
     for (;;) {
         pollfd p{pty.master, POLLIN, 0};
         ::poll(&p, 1, 50);
-        run.output += pty.drain();
+        std::string more = pty.drain();
+        run.output += more;
+        if (watch && !more.empty()) watch(run.output);
         if (::waitpid(pid, &run.status, WNOHANG) == pid) break;
         if (std::chrono::steady_clock::now() > give_up) {
             ::kill(pid, SIGKILL);

@@ -22,14 +22,18 @@ bool has(const std::string& out, std::string_view what) {
 
 // Runs `program` on the real machine in a child on a terminal of its own, in `folder`.
 test::ChildRun run_machine(Pty& pty, const std::string& folder,
-                           const std::function<void(Platform&)>& program) {
-    return test::run_on_pty(pty, [&] {
-        ::setenv("TERM", "xterm-256color", 1);
-        ::setenv("VT_SOUND", "off", 1);
-        ::setenv("VT_PRINTER", "none", 1);
-        if (::chdir(folder.c_str()) != 0) return 99;
-        return run_on_terminal(program);
-    });
+                           const std::function<void(Platform&)>& program,
+                           const std::function<void(const std::string&)>& watch = {}) {
+    return test::run_on_pty(
+        pty,
+        [&] {
+            ::setenv("TERM", "xterm-256color", 1);
+            ::setenv("VT_SOUND", "off", 1);
+            ::setenv("VT_PRINTER", "none", 1);
+            if (::chdir(folder.c_str()) != 0) return 99;
+            return run_on_terminal(program);
+        },
+        watch);
 }
 
 TEST(RealMachine, EndsWithTheStatusAndTheTerminalAsFound) {
@@ -46,6 +50,37 @@ TEST(RealMachine, EndsWithTheStatusAndTheTerminalAsFound) {
     EXPECT_TRUE(has(run.output, "HELLO"));
     EXPECT_TRUE(has(run.output, "\x1b[?1049l"));  // out of the alternate screen
     EXPECT_TRUE(test::same_mode(pty.mode(), before));
+}
+
+// Ctrl-L in a wait draws the whole screen again and is never a key of the program.
+TEST(RealMachine, CtrlLRedrawsTheWholeScreen) {
+    test::TempDir folder;
+    Pty pty;
+    bool typed = false;
+    auto run = run_machine(
+        pty, folder.path(),
+        [](Platform& p) {
+            p.screen.locate(11, 5);
+            p.screen.print("HELLO");
+            for (;;) {
+                p.display.refresh(p.screen);
+                Key k = p.keyboard.poll(1000);
+                if (k.code == 12) throw EndProgram{12, ""};
+                if (k.code == 'q') throw EndProgram{3, ""};
+            }
+        },
+        [&](const std::string& out) {
+            if (typed || !has(out, "HELLO")) return;
+            typed = true;
+            ASSERT_EQ(::write(pty.master, "\x0cq", 2), 2);
+        });
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 3);
+    const auto first = run.output.find("HELLO");
+    ASSERT_NE(first, std::string::npos);
+    const auto clear = run.output.find("\x1b[H\x1b[2J", first);
+    ASSERT_NE(clear, std::string::npos) << ::testing::PrintToString(run.output);
+    EXPECT_NE(run.output.find("HELLO", clear), std::string::npos);
 }
 
 TEST(RealMachine, AnEscapingErrorIsToldAfterTheTerminalIsGivenBack) {

@@ -143,6 +143,22 @@ TEST(TerminalDisplay, SuspendAndResumeDrawEverythingAgain) {
     EXPECT_TRUE(has(out, "KEEP!"));
 }
 
+// After another program wrote over the terminal: the screen is cleared and every cell sent.
+TEST(TerminalDisplay, RedrawAllClearsAndSendsEveryCell) {
+    Rig r("xterm-256color");
+    draw_entry_frame(r.screen);
+    r.screen.locate(11, 5);
+    r.screen.print("QQ7XY");
+    r.show();
+    EXPECT_EQ(r.show(), "");
+    r.display->redraw_all();
+    std::string out = r.show();
+    EXPECT_TRUE(has(out, "\x1b[H\x1b[2J")) << ::testing::PrintToString(out);
+    EXPECT_TRUE(has(out, "QQ7XY"));
+    EXPECT_TRUE(has(out, "\u2554\u2550"));
+    EXPECT_EQ(r.show(), "");
+}
+
 TEST(TerminalDisplay, ResetBytesGiveTheTerminalBack) {
     Rig r("xterm-256color");
     const std::string& reset = r.display->reset_bytes();

@@ -53,6 +53,35 @@ TEST(TerminalKeyboard, ResizeEndsTheWaitAndKeysStayQueued) {
     EXPECT_EQ(kb.poll(60'000).code, 'x');
 }
 
+// Ctrl-L is the terminal's repaint key: it ends the wait at once and is no key of the program.
+TEST(TerminalKeyboard, CtrlLAsksForARepaintAndIsNoKey) {
+    Pipes p;
+    TerminalKeyboard kb(p.keys[0], p.wake[0]);
+    int repaints = 0;
+    kb.on_repaint([&] { ++repaints; });
+    p.type("a\x0c\x1b[15~\x0c");
+    EXPECT_EQ(kb.poll(60'000).code, 'a');
+    EXPECT_TRUE(kb.poll(60'000).none());  // back at once, not after a minute
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(kb.poll(60'000).code, Key::f5);
+    EXPECT_TRUE(kb.poll(60'000).none());
+    EXPECT_EQ(repaints, 2);
+    EXPECT_TRUE(kb.poll(0).none());
+    EXPECT_EQ(repaints, 2);
+}
+
+TEST(TerminalKeyboard, KeyWaitingSaysWhetherInputIsThereWithoutTakingIt) {
+    Pipes p;
+    TerminalKeyboard kb(p.keys[0], p.wake[0]);
+    EXPECT_FALSE(kb.key_waiting());
+    p.type("xy");
+    EXPECT_TRUE(kb.key_waiting());
+    EXPECT_EQ(kb.poll(0).code, 'x');  // both read: y waits in the decoder
+    EXPECT_TRUE(kb.key_waiting());
+    EXPECT_EQ(kb.poll(0).code, 'y');
+    EXPECT_FALSE(kb.key_waiting());
+}
+
 TEST(TerminalKeyboard, HungUpTerminalGivesNoKeys) {
     Pipes p;
     TerminalKeyboard kb(p.keys[0], -1);
