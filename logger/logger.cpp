@@ -72,13 +72,16 @@ Stage Logger::start_of_program() {
     p_.screen.clear_window_and_key_line();
     // The colour roles are the variant's; the initial values are a fresh state.
     s_ = LoggerState{};
-    if (auto holder = lock_.acquire(p_.dir.path(), v_.program)) refuse_folder_in_use(*holder);
+    // A replica of another laptop's station is refused before anything, the lock file
+    // included, is written into it.
     club_ = Club::of(p_.dir.path());
+    if (club_) refuse_replica();
+    if (auto holder = lock_.acquire(p_.dir.path(), v_.program)) refuse_folder_in_use(*holder);
     if (club_) claim_station();
     return title_block();
 }
 
-void Logger::claim_station() {
+void Logger::refuse_replica() {
     const std::string me = machine_identity();
     if (auto claim = read_station_claim(p_.dir)) {
         if (claim->machine == me) return;
@@ -97,7 +100,11 @@ void Logger::claim_station() {
                          "station folder " + claim->station + " belongs to laptop " +
                              claim->machine + "; this laptop is " + me};
     }
-    const StationClaim mine{club_->station(), me};
+}
+
+void Logger::claim_station() {
+    if (read_station_claim(p_.dir)) return;  // ours: a replica was refused before
+    const StationClaim mine{club_->station(), machine_identity()};
     write_or_ask(std::string(station_file) + " NOT saved",
                  [&] { p_.dir.replace(station_file, station_claim_text(mine)); });
 }

@@ -124,6 +124,7 @@ public:
     // In a station folder of a club: claims it for this laptop, or refuses a replica of a
     // station another laptop owns.
     void claim_station();
+    void refuse_replica();
     // Seconds of the day the event started: the club's first start in a club, else this
     // station's.
     double event_start() const;

@@ -164,10 +164,8 @@ TEST(Club, AFirstStartClaimsTheStationAndAReplicaIsRefused) {
               "station folder STN1 belongs to laptop laptop-two; this laptop is laptop-one");
     std::map<std::string, std::string> after;
     for (const auto& e : fs::directory_iterator(c.own))
-        if (e.path().filename() != folder_lock_file)
-            after[e.path().filename()] = c.read("STN1/" + e.path().filename().string());
-    before.erase(folder_lock_file);
-    EXPECT_EQ(after, before);
+        after[e.path().filename()] = c.read("STN1/" + e.path().filename().string());
+    EXPECT_EQ(after, before);  // not even a lock file
 }
 
 TEST(Club, TheProjectionRunsFromTheClubsFirstStart) {
