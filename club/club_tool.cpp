@@ -266,13 +266,15 @@ int join(const std::vector<std::string>& args, std::ostream& out) {
         if (id.size() != 63 || std::count(id.begin(), id.end(), '-') != 7)
             throw ToolError(printable(args[i]) + " is no device ID (as vt-club init prints it)");
         if (id == me) continue;
-        if (std::find(known.begin(), known.end(), id) == known.end()) {
-            expect_ok(st.cli({"config", "devices", "add", "--device-id", id, "--addresses",
-                              address, "--auto-accept-folders"}),
+        if (std::find(known.begin(), known.end(), id) == known.end())
+            expect_ok(st.cli({"config", "devices", "add", "--device-id", id,
+                              "--auto-accept-folders"}),
                       "add device " + id);
-        } else if (address != "dynamic") {
-            expect_ok(st.cli({"config", "devices", id, "addresses", "set", address}),
-                      "set the address of " + id);
+        if (address != "dynamic") {
+            CommandResult have = st.cli({"config", "devices", id, "dump-json"});
+            if (have.out.find("\"" + address + "\"") == std::string::npos)
+                expect_ok(st.cli({"config", "devices", id, "addresses", "add", address}),
+                          "add the address " + address + " of " + id);
         }
         if (std::find(sharing.begin(), sharing.end(), id) == sharing.end())
             expect_ok(st.cli({"config", "folders", club.folder_id, "devices", "add",
