@@ -1,3 +1,5 @@
+#include <map>
+
 #include "base/format.h"
 #include "logger/logger.h"
 #include "screen/frames.h"
@@ -186,18 +188,40 @@ void Logger::show_band_choices() {
 
 void Logger::draw_other_bands() {
     s_.other_bands_total = 0;
+    s_.club_contacts = 0;
     BandListing listing = read_band_listing(p_.dir, "dir-file");
     std::string current = band_mode_name();
-    int list_row = 0, col = 32;
-    bool shown = false, full = false;
+    // In a club, each band-mode's row counts every station's contacts on it.
+    std::map<std::string, int> club;
+    if (club_) {
+        club_->refresh();
+        for (const auto& [file, n] : club_->counts()) {
+            club[file.substr(0, file.size() - 4)] += n;
+            s_.club_contacts += n;
+        }
+        club.erase(to_upper(current));  // counted in the grand total, not in the table
+    }
+    std::vector<std::pair<std::string, int>> rows;
     for (const auto& e : listing.entries()) {
         if (e.line.compare(0, current.size(), current) == 0) continue;
         int contacts = static_cast<int>(e.size() / record_size);
         // Every other band counts in the total, also those the table has no room for.
         s_.other_bands_total += contacts;
-        if (full) continue;
+        std::string name = e.name();
+        if (auto it = club.find(to_upper(name.substr(0, name.find_last_not_of(' ') + 1)));
+            it != club.end()) {
+            contacts += it->second;
+            club.erase(it);
+        }
+        rows.emplace_back(name, contacts);
+    }
+    for (const auto& [name, n] : club) rows.emplace_back(fit(name, 8), n);
+    int list_row = 0, col = 32;
+    bool shown = false, full = false;
+    for (const auto& [name, contacts] : rows) {
+        if (full) break;
         fg(v_.bright);
-        put(17 + list_row, col, e.name() + "    " + using_commas(contacts, 5));
+        put(17 + list_row, col, name + "    " + using_commas(contacts, 5));
         shown = true;
         ++list_row;
         if (col == 55 && list_row == 6) {
@@ -212,7 +236,7 @@ void Logger::draw_other_bands() {
         put(16, 30, "Other Bands  / Contacts");
         fg(v_.bright);
     }
-    int total = s_.contact_number - 1 + s_.other_bands_total;
+    int total = s_.contact_number - 1 + s_.other_bands_total + s_.club_contacts;
     if (total > 0) {
         if (list_row == 0 && col == 55) {
             list_row = 6;

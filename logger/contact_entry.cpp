@@ -23,6 +23,13 @@ Stage Logger::duplicate_check() {
             return duplicate_display();
         }
     }
+    // In a club, a contact any station logged on this band-mode is a duplicate too; what has
+    // arrived from the others is all there is to check, nothing waits for the network.
+    if (club_) {
+        club_->refresh();
+        if (auto hit = club_->find(s_.band_file_name, s_.call_entry))
+            return club_duplicate_display(*hit);
+    }
     return class_section_entry();
 }
 
@@ -39,15 +46,29 @@ Stage Logger::duplicate_display() {
         BandFile f(p_.dir, s_.band_file_name);
         r = f.read_record(s_.dup_index);
     }
+    return show_duplicate(s_.dup_index, r, "");
+}
+
+Stage Logger::club_duplicate_display(const ClubContact& c) {
+    play_sweep_up();
+    return show_duplicate(c.number, c.record, c.station);
+}
+
+Stage Logger::show_duplicate(int number, const ContactRecord& r, const std::string& station) {
     TextScreen& s = p_.screen;
     s.set_window(8, 24);
     colors(v_.frame, v_.background);
     draw_last_contact_frame(s);
     colors(v_.normal, v_.background);
-    put(13, 5, using_plain(s_.dup_index, 4));
+    put(13, 5, using_plain(number, 4));
     put(13, 20, r.time + std::string(10, ' '));
     put(13, 41, r.call);
     put(13, 61, r.section);
+    if (!station.empty()) {
+        fg(v_.bright);
+        put(14, 5, fit("logged by " + station, 24));
+        colors(v_.normal, v_.background);
+    }
     put(15, 27, " PRESS <ENTER> TO CONTINUE ");
     for (;;) {
         if (v_.mono) {

@@ -72,8 +72,48 @@ Stage Logger::start_of_program() {
     p_.screen.clear_window_and_key_line();
     // The colour roles are the variant's; the initial values are a fresh state.
     s_ = LoggerState{};
+    // A replica of another laptop's station is refused before anything, the lock file
+    // included, is written into it.
+    club_ = Club::of(p_.dir.path());
+    if (club_) refuse_replica();
     if (auto holder = lock_.acquire(p_.dir.path(), v_.program)) refuse_folder_in_use(*holder);
+    if (club_) claim_station();
     return title_block();
+}
+
+void Logger::refuse_replica() {
+    const std::string me = machine_identity();
+    if (auto claim = read_station_claim(p_.dir)) {
+        if (claim->machine == me) return;
+        // A replica: its owner writes it, and a second writer would fork the station's log.
+        draw_title_block();
+        p_.screen.set_window(6, 24);
+        heading_on_background();
+        put(9, 5, "This station folder belongs to another laptop:");
+        colors(v_.bright, v_.background);
+        put(11, 5, fit("station " + claim->station + ", laptop " + claim->machine, 74));
+        colors(v_.normal, v_.background);
+        put(13, 5, "It is a copy kept in step with that laptop.  Nothing was written here.");
+        put(15, 5, "Log in this laptop's own station folder.  Press any key to end.");
+        con_.wait_key();
+        throw EndProgram{1, "",
+                         "station folder " + claim->station + " belongs to laptop " +
+                             claim->machine + "; this laptop is " + me};
+    }
+}
+
+void Logger::claim_station() {
+    if (read_station_claim(p_.dir)) return;  // ours: a replica was refused before
+    const StationClaim mine{club_->station(), machine_identity()};
+    write_or_ask(std::string(station_file) + " NOT saved",
+                 [&] { p_.dir.replace(station_file, station_claim_text(mine)); });
+}
+
+double Logger::event_start() const {
+    if (club_) {
+        if (auto first = club_->earliest_start()) return first->seconds;
+    }
+    return s_.start_time;
 }
 
 void Logger::refuse_folder_in_use(const std::string& holder) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "club/club.h"
 #include "logfiles/folder_lock.h"
 #include "logfiles/log_files.h"
 #include "logger/variant.h"
@@ -86,6 +87,8 @@ struct LoggerState {
     std::string last_call, last_class, last_time;
     int startup_flag = 0;
     int other_bands_total = 0;
+    // In a club: the other stations' contacts on every band, as they have arrived.
+    int club_contacts = 0;
     std::string call_entry, class_entry;
     int dup_index = 0;
     int dup_edit_flag = 0;
@@ -120,6 +123,14 @@ public:
     // ---- start-up, loading and the main screen
     Stage start_of_program();
     [[noreturn]] void refuse_folder_in_use(const std::string& holder);
+    // In a station folder of a club: claims it for this laptop, or refuses a replica of a
+    // station another laptop owns.
+    void claim_station();
+    void refuse_replica();
+    // Seconds of the day the event started: the club's first start in a club, else this
+    // station's.
+    double event_start() const;
+    Club* club() { return club_.get(); }
     void restore_clock_offset();
     void save_clock_offset();
     Stage title_block();
@@ -170,6 +181,9 @@ public:
     // ---- duplicate check, class/section and recording
     Stage duplicate_check();
     Stage duplicate_display();
+    // The duplicate display for a contact another station of the club logged.
+    Stage club_duplicate_display(const ClubContact& c);
+    Stage show_duplicate(int number, const ContactRecord& r, const std::string& station);
     Stage class_section_entry();
     Stage record_contact();
     void draw_last_contact_line();
@@ -249,6 +263,7 @@ private:
     Console con_;
     LoggerState s_;
     FolderLock lock_;
+    std::unique_ptr<Club> club_;  // null for a single station
 };
 
 }  // namespace vt

@@ -40,7 +40,7 @@ void Logger::refresh_rate_display() {
 
 void Logger::draw_projection() {
     RateState& r = s_.rate;
-    double elapsed = p_.clock.timer() - s_.start_time;
+    double elapsed = p_.clock.timer() - event_start();
     if (elapsed > 0 && elapsed < 3600) return;
     if (r.projected_total < 200) fg(v_.mono ? 15 : v_.alert);
     else if (r.projected_total > 600) fg(v_.mono ? 15 : v_.note);
@@ -49,7 +49,8 @@ void Logger::draw_projection() {
     if (minutes < 0) minutes += 1440;
     double fraction = minutes / 1440;
     if (fraction == 0) return;
-    r.projected_total = (s_.contact_number - 1 + s_.other_bands_total) / fraction;
+    r.projected_total =
+        (s_.contact_number - 1 + s_.other_bands_total + s_.club_contacts) / fraction;
     if (r.projected_total < 2000) {
         put(23, 15, "  Your current average projects" + plain_number(std::floor(r.projected_total)) +
                         "total contacts.         ");

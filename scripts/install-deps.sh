@@ -3,7 +3,7 @@
 set -e
 need=""
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for p in g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux; do
+for p in g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux syncthing; do
     have "$p" || need="$need $p"
 done
 [ -z "$need" ] && exit 0

@@ -1,0 +1,98 @@
+#!/bin/bash
+# A club of two laptops on one machine: two Syncthing instances with homes of their own,
+# listening on 127.0.0.1 only, each with its own copy of the club folder and a logger in its
+# own station. A call logged on one is a duplicate on the other once it has arrived; with one
+# Syncthing stopped both go on logging, and once it is back both copies are the same, with no
+# conflict file and nothing lost.
+. "$(dirname "$0")/lib.sh"
+e2e_init "$1"
+command -v syncthing >/dev/null 2>&1 || { echo "syncthing is not installed: skipped"; exit 77; }
+
+root=$(e2e_folder)
+a="$root/a/FD2027" b="$root/b/FD2027"
+. "$(dirname "$0")/syncthing_lib.sh"
+trap 'st_cleanup; e2e_cleanup' EXIT
+
+h1="$root/h1" h2="$root/h2"
+l1=$(pick_port); g1=$(pick_port); l2=$(pick_port); g2=$(pick_port)
+make_home "$h1" "$g1" "$l1"
+make_home "$h2" "$g2" "$l2"
+
+# Laptop A: vt-club starts its Syncthing itself; its process id comes from Syncthing.
+out=$(VT_SYNCTHING_HOME=$h1 VT_MACHINE_ID=laptop-a "$E2E_BUILD/vt-club" init "$a" --station STN1 --club "Test Club") ||
+    e2e_fail "init on laptop A: $out"
+ST_PIDS="$ST_PIDS $(st_pid "$h1")"
+id1=$(echo "$out" | sed -n 's/^Device ID *//p')
+# Laptop B: its Syncthing already runs.
+start_st "$h2"
+out=$(VT_SYNCTHING_HOME=$h2 VT_MACHINE_ID=laptop-b "$E2E_BUILD/vt-club" init "$b" --station STN2 --club "Test Club") ||
+    e2e_fail "init on laptop B: $out"
+id2=$(echo "$out" | sed -n 's/^Device ID *//p')
+[ -n "$id1" ] && [ -n "$id2" ] || e2e_fail "no device IDs: '$id1' '$id2'"
+[ "$(syncthing cli --home="$h1" config options global-ann-enabled get)" = false ] ||
+    e2e_fail "global discovery left on"
+[ "$(syncthing cli --home="$h1" config folders vt-fd2027 fswatcher-delays get)" = 1 ] ||
+    e2e_fail "watcher delay not set"
+VT_SYNCTHING_HOME=$h1 "$E2E_BUILD/vt-club" join "$a" "$id2@tcp://127.0.0.1:$l2" >"$root/join" 2>&1 || { head -5 "$root/join"; e2e_fail "join on A"; }
+VT_SYNCTHING_HOME=$h2 "$E2E_BUILD/vt-club" join "$b" "$id1@tcp://127.0.0.1:$l1" >/dev/null || e2e_fail "join on B"
+wait_for 60 test -f "$b/STN1/STATION.DAT" || e2e_fail "laptop B never got STN1"
+wait_for 30 test -f "$a/STN2/STATION.DAT" || e2e_fail "laptop A never got STN2"
+echo "ok: two laptops share the club folder"
+
+for s in "$a/STN1" "$b/STN2"; do
+    printf '"Test Club"\r\n' >"$s/ClubName.DAT"
+    printf '"40-SSB.BND"\r\n' >"$s/PresBand.DAT"
+    printf '43200\r\n' >"$s/StarTime.DAT"
+done
+resume() {
+    e2e_wait "$1" "PRINTER connected" || exit 1
+    e2e_keys "$1" Enter
+    e2e_wait "$1" "clocks time correct" || exit 1
+    e2e_keys "$1" Enter
+    e2e_wait "$1" "Accept as is?" && e2e_keys "$1" Y
+    e2e_wait "$1" "Enter Band & Mode" && e2e_keys "$1" Enter
+    e2e_wait "$1" "F1=Help" || exit 1
+}
+log_contact() {  # log_contact NAME CALL CLASS
+    e2e_type "$1" "$2"; e2e_keys "$1" Enter
+    e2e_wait "$1" "Class/Sect" || exit 1
+    e2e_type "$1" "$3"; e2e_keys "$1" Enter
+    sleep 0.5
+}
+e2e_start one "$a/STN1" VT-COLOR VT_SOUND=off VT_PRINTER=none VT_MACHINE_ID=laptop-a
+e2e_start two "$b/STN2" VT-COLOR VT_SOUND=off VT_PRINTER=none VT_MACHINE_ID=laptop-b
+resume one
+resume two
+
+# Logged on A; once it has arrived on B, B refuses it on the same band-mode.
+log_contact one QQ1ABC 2AON
+start=$(date +%s.%N)
+wait_for 30 test -s "$b/STN1/40-SSB.BND" || e2e_fail "the contact never reached laptop B"
+echo "ok: arrived after $(awk -v a="$start" -v b="$(date +%s.%N)" "BEGIN { printf \"%.1f\", b - a }") s"
+e2e_type two QQ1ABC; e2e_keys two Enter
+e2e_wait two "logged by STN1" || e2e_fail "laptop B took a duplicate of STN1's contact"
+e2e_keys two Enter
+e2e_wait two "Grand Total       1" || e2e_fail "laptop B does not count the club"
+echo "ok: a contact of another station is a duplicate and counts in the club's total"
+
+# A's Syncthing stops: both go on logging; once it runs again both copies are the same.
+for p in $(st_pid "$h1"); do kill "$p"; done
+for p in $(st_pid "$h1"); do wait_for 10 sh -c "! kill -0 $p 2>/dev/null"; done
+log_contact one QQ2AAA 1ANH
+log_contact two QQ3BBB 3ACT
+e2e_wait two "Grand Total       2" || e2e_fail "laptop B stopped logging"
+start_st "$h1"
+wait_for 60 sh -c "[ \$(stat -c %s '$b/STN1/40-SSB.BND') = 44 ] && [ \$(stat -c %s '$a/STN2/40-SSB.BND') = 22 ]" ||
+    e2e_fail "the copies did not converge"
+for f in STN1/40-SSB.BND STN2/40-SSB.BND; do
+    cmp -s "$a/$f" "$b/$f" || e2e_fail "$f differs between the laptops"
+done
+conflicts=$(find "$root" -name '*sync-conflict*')
+[ -z "$conflicts" ] || e2e_fail "conflict files: $conflicts"
+grep -q "QQ2AAA" "$a/STN1/40-SSB.BND" && grep -q "QQ3BBB" "$a/STN2/40-SSB.BND" || e2e_fail "a contact was lost"
+VT_SYNCTHING_HOME=$h1 VT_MACHINE_ID=laptop-a "$E2E_BUILD/vt-club" status "$a" >"$root/status" ||
+    e2e_fail "status failed"
+grep -q "^STN2: laptop laptop-b, connected" "$root/status" || { cat "$root/status"; e2e_fail "status does not show STN2 connected"; }
+grep -q "^Club total 3 contacts: 40-SSB 3" "$root/status" || { cat "$root/status"; e2e_fail "status total"; }
+echo "ok: with a laptop off the network both go on, and the copies converge without conflict"
+echo "PASS"

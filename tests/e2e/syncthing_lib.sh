@@ -1,0 +1,66 @@
+# Helpers for runs with real Syncthing instances on this machine, each a laptop of its own:
+# a home per instance, listening on 127.0.0.1 only, started and ended by process id.
+#
+#   make_home HOME GUI_PORT LISTEN_PORT   keys and settings of a new instance
+#   start_st HOME                         starts it and waits until it answers
+#   st_pid HOME                           its processes' ids
+#   st_cleanup                            ends every instance this run started
+#   pick_port                             a free TCP port
+#   wait_for SECONDS COMMAND...           until the command succeeds
+st_fail() { echo "FAIL: $*"; exit 1; }
+
+ST_PIDS=""
+# Ends every Syncthing process this run started, by its id.
+st_cleanup() {
+    local p
+    for p in $ST_PIDS; do kill "$p" 2>/dev/null; done
+    for p in $ST_PIDS; do
+        for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$p" 2>/dev/null
+    done
+}
+
+port_free() { ! ss -Htln "sport = :$1" 2>/dev/null | grep -q .; }
+pick_port() {
+    local p=$(( 20000 + (RANDOM % 20000) ))
+    while ! port_free "$p"; do p=$((p + 1)); done
+    echo "$p"
+}
+
+# A home per laptop: its own keys, its GUI and its listening port on 127.0.0.1 only.
+make_home() {
+    local home=$1 gui=$2 listen=$3
+    syncthing generate --no-default-folder --skip-port-probing --home="$home" >/dev/null 2>&1 ||
+        st_fail "syncthing generate failed"
+    sed -i -e "s|<address>127.0.0.1:8384</address>|<address>127.0.0.1:$gui</address>|" \
+        -e "s|<listenAddress>default</listenAddress>|<listenAddress>tcp://127.0.0.1:$listen</listenAddress>|" \
+        -e "s|<urAccepted>0</urAccepted>|<urAccepted>-1</urAccepted>|" \
+        -e "s|<crashReportingEnabled>true</crashReportingEnabled>|<crashReportingEnabled>false</crashReportingEnabled>|" \
+        -e "s|<autoUpgradeIntervalH>12</autoUpgradeIntervalH>|<autoUpgradeIntervalH>0</autoUpgradeIntervalH>|" \
+        -e "s|<localAnnounceEnabled>true</localAnnounceEnabled>|<localAnnounceEnabled>false</localAnnounceEnabled>|" \
+        "$home/config.xml"
+}
+# The processes of the Syncthing of home $1 (its monitor and the one it runs), by their
+# unique --home: the test's own, never another user's of the same name.
+st_pid() {
+    local p
+    for p in /proc/[0-9]*; do
+        { tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null | grep -qF -- "serve --no-browser" || continue
+        { tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null | grep -qF -- "--home=$1 " && echo "${p#/proc/}"
+    done
+}
+st_up() { syncthing cli --home="$1" show system >/dev/null 2>&1; }
+start_st() {
+    setsid syncthing serve --no-browser --no-restart --no-upgrade --home="$1" \
+        --logfile="$1/syncthing.log" >/dev/null 2>&1 &
+    ST_PIDS="$ST_PIDS $!"
+    for _ in $(seq 200); do st_up "$1" && ST_PIDS="$ST_PIDS $(st_pid "$1")" && return 0; sleep 0.1; done
+    st_fail "syncthing in $1 did not start"
+}
+wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+    local tries=$(( $1 * 10 ))
+    shift
+    while [ "$tries" -gt 0 ]; do "$@" && return 0; sleep 0.1; tries=$((tries - 1)); done
+    return 1
+}
+
