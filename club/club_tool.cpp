@@ -155,6 +155,7 @@ void write_ignores(const std::string& dir) {
 
 int init(const std::vector<std::string>& args, std::ostream& out) {
     std::string dir, station, club_name;
+    bool take_over = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* opt) {
@@ -165,6 +166,7 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
         else if (a.rfind("--station=", 0) == 0) station = a.substr(10);
         else if (a == "--club") club_name = value("--club");
         else if (a.rfind("--club=", 0) == 0) club_name = a.substr(7);
+        else if (a == "--take-over") take_over = true;
         else if (!a.empty() && a[0] == '-') throw ToolError("unknown option " + printable(a));
         else if (dir.empty()) dir = a;
         else throw ToolError("one club folder only: " + printable(a));
@@ -182,9 +184,13 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
     if (me.empty())
         throw ToolError("this laptop has no identity: /etc/machine-id is missing (or set VT_MACHINE_ID)");
     if (fs::exists(own)) {
-        if (auto claim = read_station_claim(ContestDir(own)); claim && claim->machine != me)
+        // A laptop that replaces the station's own takes it over only when told to.
+        if (auto claim = read_station_claim(ContestDir(own));
+            claim && claim->machine != me && !take_over)
             throw ToolError("station " + printable(station) + " belongs to laptop " +
-                            printable(claim->machine) + "; pick another --station name");
+                            printable(claim->machine) +
+                            "; pick another --station name, or give --take-over on the laptop "
+                            "that replaces it");
     }
     const Syncthing st = syncthing_for_user();
     ensure_running(st, out);
@@ -400,10 +406,11 @@ Sets up a club of stations for the Field Day logger: one club folder kept identi
 laptop by Syncthing, with one station folder per laptop's station.
 
 Commands:
-  init DIR --station NAME [--club "CLUB NAME"]
+  init DIR --station NAME [--club "CLUB NAME"] [--take-over]
              makes the club folder DIR and this laptop's station folder DIR/NAME, makes
              sure Syncthing runs, shares DIR with the settings a field needs and prints
-             this laptop's device ID to give to the others
+             this laptop's device ID to give to the others; --take-over claims a station
+             of another laptop, for a laptop that replaces it
   join DIR DEVICE-ID...
              shares DIR with the other laptops (each side joins the other's ID); an ID may
              be given as ID@tcp://ADDRESS:PORT where laptops cannot find each other

@@ -59,7 +59,8 @@ TEST(ClubTool, RefusesWhatItCannotDoAndChangesNothing) {
         {{"init"}, 1, "init needs the club folder"},
         {{"init", club.path(), "--station", "STN 1"}, 1, "--station needs a name"},
         {{"init", club.path(), "--station", "STN2"}, 1,
-         "station STN2 belongs to laptop laptop-two; pick another --station name"},
+         "station STN2 belongs to laptop laptop-two; pick another --station name, or give "
+         "--take-over"},
         {{"join", plain.path(), "ABC"}, 1, "is no club folder (no CLUB.DAT)"},
         {{"status", plain.path()}, 1, "is no club folder (no CLUB.DAT)"},
         {{"init", club.path(), "--station", "S\x1b]0;x"}, 1, "--station needs a name"},

@@ -95,4 +95,15 @@ VT_SYNCTHING_HOME=$h1 VT_MACHINE_ID=laptop-a "$E2E_BUILD/vt-club" status "$a" >"
 grep -q "^STN2: laptop laptop-b, connected" "$root/status" || { cat "$root/status"; e2e_fail "status does not show STN2 connected"; }
 grep -q "^Club total 3 contacts: 40-SSB 3" "$root/status" || { cat "$root/status"; e2e_fail "status total"; }
 echo "ok: with a laptop off the network both go on, and the copies converge without conflict"
+
+# Laptop B replaces laptop A's station: refused unless told, then its claim reaches A.
+e2e_type one END; e2e_keys one Enter
+e2e_wait one "Quit and Exit" && e2e_keys one Y
+VT_SYNCTHING_HOME=$h2 VT_MACHINE_ID=laptop-b "$E2E_BUILD/vt-club" init "$b" --station STN1 >/dev/null 2>&1 &&
+    e2e_fail "another laptop's station taken without --take-over"
+VT_SYNCTHING_HOME=$h2 VT_MACHINE_ID=laptop-b "$E2E_BUILD/vt-club" init "$b" --station STN1 --take-over >/dev/null ||
+    e2e_fail "--take-over refused"
+wait_for 30 grep -q laptop-b "$a/STN1/STATION.DAT" || e2e_fail "the new claim never reached laptop A"
+[ -z "$(find "$root" -name '*sync-conflict*')" ] || e2e_fail "the take-over made a conflict"
+echo "ok: a replacing laptop takes a station over"
 echo "PASS"
