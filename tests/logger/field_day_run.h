@@ -52,8 +52,8 @@ inline constexpr double start_of_day = 18 * 3600.0;  // the contest starts at 18
 // Contacts in each hour: a slow start, so the projection and its bar show for the first
 // hours, then a big station's pace to 5,000.
 inline int contacts_in_hour(int h) {
-    if (h < 7) return 20 + 10 * h;       // 20 ... 80: 350 in the first seven hours
-    return h < 17 ? 233 : 232;          // 4,650 in the other twenty
+    if (h < 7) return 20 + 10 * h;  // 20 ... 80: 350 in the first seven hours
+    return h < 17 ? 233 : 232;      // 4,650 in the other twenty
 }
 
 // The process as the operating system sees it.
@@ -104,8 +104,8 @@ inline constexpr long heap_bound_bytes = 64 * 1024;
 inline constexpr long rss_bound_kib = 1024;
 
 // What rows 13-14 must show, from the contacts and the restarts of the last-contact timer.
-//   Time since the last contact: counts from the contact. A band load, a clock set and
-//   midnight start its seconds again and keep the whole minutes shown; while the band has no
+//   Time since the last contact: counts from the contact, on across midnight. A band load and a
+//   clock set start its seconds again and keep the whole minutes shown; while the band has no
 //   contact the display stands still, and the first contact then takes the time last shown.
 //   Average: the intervals of the window plus the time since the last contact, over the
 //   window's intervals plus one. A minute mark counts at a contact a minute or more after the
@@ -131,7 +131,7 @@ struct RateModel {
         from = r;
         mark_time = r;
     }
-    // A band load, clock set or midnight at `r`, the display last brought up at `l`.
+    // A band load or clock set at `r`, the display last brought up at `l`.
     void restart(double l, double r) {
         show(l);
         kept = shown / 60 * 60;
@@ -175,8 +175,8 @@ enum class Op { contact, duplicate, check, look, band_change, clock_set, printer
 
 struct Step {
     Op op;
-    double at;   // seconds after the start of the contest
-    int arg;     // contact index, hour, band, clock change in seconds, clean restart
+    double at;  // seconds after the start of the contest
+    int arg;    // contact index, hour, band, clock change in seconds, clean restart
 };
 
 inline std::string call_sign(int i) {
@@ -211,7 +211,7 @@ inline std::string typed_band(int b) {
 }
 
 class FieldDay {
-public:
+  public:
     FakeMachine m;
     std::optional<Logger> logger;
     Result res;
@@ -266,7 +266,7 @@ public:
         return res;
     }
 
-private:
+  private:
     std::ostream* out_;
     std::vector<Step> steps_;
     std::vector<Contact> contacts_;
@@ -282,21 +282,15 @@ private:
     bool next_start_printer_ = false;
     double first_contact_ = -1;  // the program's timer at the first contact
     double first_contact_elapsed_ = 0;
-    RateModel early_, late_;  // restarts known within a range: at its start and at its end
-    double l_ = 0;            // when the display was last brought up before a band or clock key
-    long shown_day_ = 0;
+    // A program start loads the band during its start-up sweep, known to within a quarter
+    // second: the model runs twice, from either end.
+    RateModel early_, late_;
+    double l_ = 0;  // when the display was last brought up before a band or clock key
     bool projection_drawn_ = false;  // since the program started
-    std::vector<int> to_print_;       // contacts logged with the printer on, not yet checked
+    std::vector<int> to_print_;      // contacts logged with the printer on, not yet checked
     size_t printed_checked_ = 0;
-    int page_contact_ = 0;
 
     double elapsed() { return m.clock.steady_seconds() - steady0_; }
-    // The program's clock, counted on from the first day: midnight is where it passes a day.
-    long shown_day() {
-        return static_cast<long>(
-            std::floor((start_of_day + elapsed() + static_cast<double>(m.clock.offset_seconds())) /
-                       seconds_per_day));
-    }
     std::string now_text() { return m.clock.time_text(); }
     std::string since_start_text() {
         int s = static_cast<int>(std::lround(elapsed()));
@@ -305,8 +299,8 @@ private:
 
     void fault(const std::string& what) {
         if (res.faults.size() < 60)
-            res.faults.push_back("[" + since_start_text() + " into the contest, clock " + now_text() +
-                                 "] " + what);
+            res.faults.push_back("[" + since_start_text() + " into the contest, clock " +
+                                 now_text() + "] " + what);
     }
 
     void plan() {
@@ -315,14 +309,17 @@ private:
         to_print_.reserve(5000);
         for (int h = 0; h < hours; ++h) {
             int n = contacts_in_hour(h);
-            double gap = (3600.0 - 60) / n;
+            // Two breaks before a band change (meals): the time since the last contact then
+            // runs into minutes across the change.
+            const double span = h == 11 ? 3000 : h == 20 ? 3300 : 3600;
+            double gap = (span - 60) / n;
             for (int j = 0; j < n; ++j, ++i) {
                 Contact c;
                 c.band = h % band_count;
                 c.call = call_sign(i);
                 c.typed_call = i % 3 == 0 ? lower(c.call) : c.call;
-                static const char* const sections[] = {"ON", "ORG", "SV", "EMA", "WWA", "STX",
-                                                       "NFL", "MI", "QC", "SDG", "AZ", "NLI"};
+                static const char* const sections[] = {"ON",  "ORG", "SV", "EMA", "WWA", "STX",
+                                                       "NFL", "MI",  "QC", "SDG", "AZ",  "NLI"};
                 std::string cls = std::to_string(1 + i * 7 % 30) + "ABCDEF"[i % 6];
                 c.typed_section = cls + sections[i % 12];
                 if (i % 4 == 1) c.typed_section = lower(c.typed_section);
@@ -372,7 +369,6 @@ private:
             bool has = band_contacts_[band_] > 0;
             early_.program_start(a, has);
             late_.program_start(a + 0.25, has);
-            shown_day_ = shown_day();
             printer_on_ = printer;
             projection_drawn_ = false;
         });
@@ -386,19 +382,7 @@ private:
         m.keys.then([this, s] { perform(s); });
     }
 
-    // Midnight on the program's clock since the last event: the timer starts again within the
-    // first second of the day.
-    void note_midnight() {
-        long d = shown_day();
-        if (d == shown_day_) return;
-        shown_day_ = d;
-        const double latest = std::min(1.0, m.clock.timer());
-        early_.restart(0, 0);
-        late_.restart(latest, latest);
-    }
-
     void perform(const Step& s) {
-        note_midnight();
         switch (s.op) {
             case Op::contact: {
                 const Contact& c = contacts_[s.arg];
@@ -414,39 +398,43 @@ private:
                 m.keys.then([this] {
                     if (m.at(11, 40, 1) != std::string(1, char(26)))
                         fault("a duplicate call was not refused: the call prompt is not back");
-                    ++res.duplicates_refused;
+                    else
+                        ++res.duplicates_refused;
                 });
                 break;
             }
-            case Op::check: check_hour(s.arg); break;
-            case Op::look: check_screen(); break;
+            case Op::check:
+                check_hour(s.arg);
+                break;
+            case Op::look:
+                check_screen();
+                break;
             case Op::band_change: {
                 l_ = m.clock.timer();
                 m.keys.fkey(3).type("y" + typed_band(s.arg) + "\r");
                 m.keys.then([this, b = s.arg] {
-                    note_midnight();
                     double r = m.clock.timer();
                     bool has = band_contacts_[b] > 0;
                     early_.band_load(l_, r, has);
                     late_.band_load(l_, r, has);
                     band_ = b;
-                    page_contact_ = 0;
                 });
                 break;
             }
             case Op::clock_set: {
                 l_ = m.clock.timer();
-                int target = (static_cast<int>(std::floor(m.clock.now())) + s.arg + seconds_per_day) %
-                             seconds_per_day;
+                int target =
+                    (static_cast<int>(std::floor(m.clock.now())) + s.arg + seconds_per_day) %
+                    seconds_per_day;
                 std::string digits = clock_text(target);
                 digits.erase(std::remove(digits.begin(), digits.end(), ':'), digits.end());
                 m.keys.fkey(4).type(digits + "\r");
                 m.keys.then([this, target] {
-                    note_midnight();
                     double r = m.clock.timer();
                     // The clock shows the time typed, plus the moment the typing took.
                     double off = RateModel::since(target, m.clock.now());
-                    if (off > 2) fault("the clock set to " + clock_text(target) + " shows " + now_text());
+                    if (off > 2)
+                        fault("the clock set to " + clock_text(target) + " shows " + now_text());
                     early_.restart(l_, r);
                     late_.restart(l_, r);
                 });
@@ -474,7 +462,6 @@ private:
     }
 
     void logged(int i) {
-        note_midnight();
         Contact& c = contacts_[i];
         c.t = m.clock.timer();
         c.hhmm = m.clock.time_text().substr(0, 5);
@@ -495,7 +482,9 @@ private:
         ++contacts_this_hour_;
     }
 
-    std::string row_text(int r, int c, int len) const { return m.at(r, c, static_cast<size_t>(len)); }
+    std::string row_text(int r, int c, int len) const {
+        return m.at(r, c, static_cast<size_t>(len));
+    }
 
     static int number_in(const std::string& s) {
         int v = 0;
@@ -527,10 +516,11 @@ private:
         ++res.checks;
         if (out_) {
             char line[160];
-            std::snprintf(line, sizeof line, "hour %2d  %s  %-6s  contacts %4d  total %5d  rss %6ld KiB"
+            std::snprintf(line, sizeof line,
+                          "hour %2d  %s  %-6s  contacts %4d  total %5d  rss %6ld KiB"
                           "  heap %6ld KiB  fds %d\n",
-                          f.hour, f.clock.c_str(), f.band.c_str(), f.contacts_hour, f.contacts_total,
-                          f.rss_kib, f.heap_bytes / 1024, f.fds);
+                          f.hour, f.clock.c_str(), f.band.c_str(), f.contacts_hour,
+                          f.contacts_total, f.rss_kib, f.heap_bytes / 1024, f.fds);
             *out_ << line << std::flush;
         }
         check_screen();
@@ -542,14 +532,16 @@ private:
         const double t = m.clock.timer();
         const int on_band = band_contacts_[band_];
         if (row_text(11, 5, 5) != using_commas(on_band + 1, 5))
-            fault("contact number shows '" + row_text(11, 5, 5) + "', " +
-                  std::to_string(on_band) + " logged on " + bands[band_]);
+            fault("contact number shows '" + row_text(11, 5, 5) + "', " + std::to_string(on_band) +
+                  " logged on " + bands[band_]);
         if (on_band == 0) return;
         const Contact& last = contacts_[last_on_band_[band_]];
-        std::string line13 = row_text(13, 20, 5) + "|" + row_text(13, 41, 8) + "|" + row_text(13, 61, 9);
+        std::string line13 =
+            row_text(13, 20, 5) + "|" + row_text(13, 41, 8) + "|" + row_text(13, 61, 9);
         std::string want13 = last.hhmm + "|" + make_record(last.call, last.section, "").call + "|" +
                              make_record(last.call, last.section, "").section;
-        if (line13 != want13) fault("last contact line '" + line13 + "', expected '" + want13 + "'");
+        if (line13 != want13)
+            fault("last contact line '" + line13 + "', expected '" + want13 + "'");
         if (row_text(13, 4, 14) != " Last Contact " || row_text(13, 69, 9) != " Average " ||
             row_text(14, 73, 5) != " Sec ")
             fault("rate display labels missing: " + m.row(13));
@@ -559,15 +551,18 @@ private:
         int shown = minutes < 0 || seconds < 0 ? -1 : minutes * 60 + seconds;
         int lo = std::min(early_.at(t), late_.at(t)), hi = std::max(early_.at(t), late_.at(t));
         if (shown < lo || shown > hi || row_text(14, 9, 1) != ":")
-            fault("time since the last contact shows '" + row_text(14, 4, 8) + "', the model " +
-                  std::to_string(lo / 60) + ":" + two_digits(lo % 60) +
-                  (hi != lo ? " to " + std::to_string(hi / 60) + ":" + two_digits(hi % 60) : ""));
+            fault(
+                "time since the last contact shows '" + row_text(14, 4, 8) + "', the model " +
+                std::to_string(lo / 60) + ":" + two_digits(lo % 60) +
+                (hi != lo ? " to " + std::to_string(hi / 60) + ":" + two_digits(hi % 60) : "") +
+                (t < last.t ? " (the last contact, " + last.call + ", was before midnight)" : ""));
         int avg = number_in(row_text(14, 67, 6));
         double a_lo = std::nearbyint(std::min(early_.average(t), late_.average(t)));
         double a_hi = std::nearbyint(std::max(early_.average(t), late_.average(t)));
         if (avg < a_lo || avg > a_hi)
-            fault("average shows '" + row_text(14, 67, 6) + "' s, the model " + std::to_string(a_lo) +
-                  (a_hi != a_lo ? " to " + std::to_string(a_hi) : "") + " (" +
+            fault("average shows '" + row_text(14, 67, 6) + "' s, the model " +
+                  std::to_string(static_cast<long>(a_lo)) +
+                  (a_hi != a_lo ? " to " + std::to_string(static_cast<long>(a_hi)) : "") + " (" +
                   std::to_string(early_.intervals) + " intervals in the window)");
 
         // The projection over the day from the first contact, by the time since it.
@@ -590,7 +585,8 @@ private:
             } else if (!blank23) {
                 // The last projection drawn stays: it was under 2,000.
                 std::smatch g;
-                static const std::regex stale("^  Your current average projects ([0-9]+) total contacts\\.");
+                static const std::regex stale(
+                    "^  Your current average projects ([0-9]+) total contacts\\.");
                 if (!std::regex_search(r23, g, stale) || std::stoi(g[1]) >= 2000)
                     fault("a projection of 2,000 a day or more is drawn: '" + r23 + "'");
             }
@@ -625,8 +621,8 @@ private:
             }
         }
         if (listed_total < 0)
-            fault("no grand total on rows 16-23 (" + std::to_string(logged_) + " logged); row 23: '" +
-                  m.row(23) + "'");
+            fault("no grand total on rows 16-23 (" + std::to_string(logged_) +
+                  " logged); row 23: '" + m.row(23) + "'");
         else if (listed_total != logged_)
             fault("grand total " + std::to_string(listed_total) + ", " + std::to_string(logged_) +
                   " logged");
@@ -634,7 +630,8 @@ private:
             if (b == band_) continue;
             if ((band_contacts_[b] > 0 && !seen[b]) || (seen[b] && listed[b] != band_contacts_[b]))
                 fault(std::string("other bands table: ") + bands[b] + " shows " +
-                      std::to_string(listed[b]) + ", " + std::to_string(band_contacts_[b]) + " logged");
+                      std::to_string(listed[b]) + ", " + std::to_string(band_contacts_[b]) +
+                      " logged");
         }
     }
 
@@ -642,16 +639,18 @@ private:
         for (int b = 0; b < band_count; ++b) {
             std::string want;
             for (const Contact& c : contacts_)
-                if (c.band == b && !c.hhmm.empty()) want += make_record(c.call, c.section, c.hhmm).bytes();
+                if (c.band == b && !c.hhmm.empty())
+                    want += make_record(c.call, c.section, c.hhmm).bytes();
             std::string name = std::string(bands[b]) + ".BND";
             std::string got = m.tmp.exists(name) ? m.tmp.read(name) : std::string();
             if (got == want) continue;
             size_t at = 0;
             while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
             fault(when + ": " + name + " holds " + std::to_string(got.size() / record_size) +
-                  " records, " + std::to_string(want.size() / record_size) + " logged; first difference at record " +
-                  std::to_string(at / record_size + 1) + ": '" + got.substr(at / record_size * record_size, record_size) +
-                  "' for '" + want.substr(at / record_size * record_size, record_size) + "'");
+                  " records, " + std::to_string(want.size() / record_size) +
+                  " logged; first difference at record " + std::to_string(at / record_size + 1) +
+                  ": '" + got.substr(at / record_size * record_size, record_size) + "' for '" +
+                  want.substr(at / record_size * record_size, record_size) + "'");
         }
     }
 
@@ -668,9 +667,11 @@ private:
             }
             const Contact& c = contacts_[to_print_[k]];
             const std::string want_call = make_record(c.call, "", "").call;
-            if (number_in(line.substr(10, 4)) != c.number || line.substr(20, want_call.size()) != want_call ||
+            if (number_in(line.substr(10, 4)) != c.number ||
+                line.substr(20, want_call.size()) != want_call ||
                 line.substr(34, c.section.size()) != c.section)
-                fault("work sheet line '" + line + "' for contact " + std::to_string(c.number) + " " + c.call);
+                fault("work sheet line '" + line + "' for contact " + std::to_string(c.number) +
+                      " " + c.call);
             ++k;
         }
         if (k != to_print_.size())
