@@ -6,3 +6,5 @@ b=${1:-build}
 cmake --build "$b" --target logger_pty_bench >/dev/null
 "$b/bench/logger_pty_bench" "$b/VT-COLOR"
 if [ -x "$b/bench/sort_bench" ]; then "$b/bench/sort_bench"; fi
+cmake --build "$b" --target endurance_bench >/dev/null
+"$b/bench/endurance_bench"
