@@ -238,12 +238,17 @@ void Logger::draw_other_bands() {
     }
     int total = s_.contact_number - 1 + s_.other_bands_total + s_.club_contacts;
     if (total > 0) {
-        if (list_row == 0 && col == 55) {
-            list_row = 6;
-            col = 32;
+        // Row 23 is the projection's: a first column full puts the total at the top of the
+        // second, a full table puts it beside the heading.
+        int row = 17 + list_row, at = col - 2;
+        if (full) {
+            row = 16;
+            at = 57;
+        } else if (list_row == 0 && col == 55) {
+            row = 17;
         }
         heading_on_background();
-        put(17 + list_row, col - 2, "Grand Total   " + using_commas(total, 5));
+        put(row, at, "Grand Total   " + using_commas(total, 5));
         colors(v_.normal, v_.background);
     }
 }

@@ -90,11 +90,9 @@ void Logger::edit_field() {
     put(f.row, f.col, std::string(1, char(26)));
     const bool upper = f.chars.size() < 40;
     for (;;) {
-        // Midnight guard: the last-contact time would otherwise run backwards.
-        if (p_.clock.timer() <= 1.0) {
-            put(15, 1, std::string(78, ' '));
-            restart_last_contact_timer();
-        }
+        // Midnight: the time since the last contact counts on across it (the rate display
+        // takes the day's turn), so the timer is not restarted and no seconds are lost.
+        if (p_.clock.timer() <= 1.0) put(15, 1, std::string(78, ' '));
         Key k = con_.poll(ticks_to_next_change());
         if (upper && k.code >= 'a' && k.code <= 'z') k.code -= 32;
         put(11, f.clock_col, p_.clock.time_text());

@@ -163,7 +163,9 @@ TEST(OtherBands, TableAndGrandTotal) {
         int files;
         int total_row, total_col;
         int other_total;
-    } cases[] = {{0, 17, 30, 0}, {1, 18, 30, 1}, {7, 18, 53, 28}, {12, 23, 53, 78}, {15, 23, 53, 120}};
+    // Never on row 23: the projection is drawn there every second.
+    } cases[] = {{0, 17, 30, 0},   {1, 18, 30, 1},     {6, 17, 53, 21},
+                 {7, 18, 53, 28},  {12, 16, 57, 78},   {15, 16, 57, 120}};
     for (const auto& c : cases) {
         auto run = with_other_bands(c.files);
         auto& r = *run;
