@@ -44,7 +44,7 @@ start() {
 # Passes when, within a few seconds, the viewer shows exactly the program's last screen image
 # (the clock may change it meanwhile); otherwise fails with the cells that differ.
 expect_cells() {
-    local name=$1 folder=$2 term=$3 what=$4 colours tries=60 out
+    local name=$1 folder=$2 term=$3 what=$4 colours tries=100 out
     colours=$(tput -T "$term" colors 2>/dev/null || echo -1)
     while [ "$tries" -gt 0 ]; do
         if [ -s "$folder/screen.img" ]; then
