@@ -228,27 +228,59 @@ std::vector<ListingEntry> BandListing::entries() const {
 }
 
 std::string BandListing::directory() const {
-    if (items.size() < 3 || items[2].size() < 14) return "";
-    return items[2].substr(14);
+    if (lines.size() < 3) return "";
+    const std::string& line = lines[2];
+    const size_t from = line.find_first_not_of(' ');
+    if (from == std::string::npos || line.size() < from + 14) return "";
+    return line.substr(from + 14);
 }
 
 BandListing read_band_listing(const ContestDir& dir, std::string_view file) {
-    std::string all = dir.read_all(file);
+    const std::string all = dir.read_all(file);
     BandListing out;
-    size_t pos = 0;
-    while (pos < all.size()) out.items.push_back(read_item(all, pos));
+    // One item per line: what follows a comma on a line is no item of its own, so a comma in
+    // the folder's name cannot push the band lines down.
+    for (size_t start = 0; start < all.size();) {
+        size_t end = all.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = all.size();
+        const std::string_view line(all.data() + start, end - start);
+        size_t pos = 0;
+        out.lines.emplace_back(line);
+        out.items.push_back(read_item(line, pos));
+        start = end;
+        if (start < all.size() && all[start] == '\r') ++start;
+        if (start < all.size() && all[start] == '\n') ++start;
+    }
     return out;
 }
 
+namespace {
+
+// A band file is listed only when its line reads back as its name: an item ends at a comma,
+// drops its leading blanks and takes a leading quote for the start of a quoted text.
+bool listable_band_name(std::string_view base) {
+    return !base.empty() && base.size() <= 8 && is_plain_file_name(base) &&
+           base.find(',') == std::string_view::npos && base[0] != ' ' && base[0] != '"';
+}
+
+// The folder on one line of the listing: a line break or another control character in its
+// name shows as '?'.
+std::string folder_line_text(std::string path) {
+    for (char& c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return path;
+}
+
+}  // namespace
+
 std::string make_band_listing(const ContestDir& dir) {
     std::string out = "\r\n Volume in drive C is FIELD DAY\r\n Directory of  " +
-                      dir.absolute_path() + "\r\n\r\n";
+                      folder_line_text(dir.absolute_path()) + "\r\n\r\n";
     long long total = 0;
     int files = 0;
     for (auto& name : dir.names_with_extension("BND")) {
         std::string base = name.substr(0, name.size() - 4);
-        if (base.empty() || base.size() > 8 || !is_plain_file_name(base)) continue;
-        if (base.find(',') != std::string::npos) continue;
+        if (!listable_band_name(base)) continue;
         struct stat st{};
         if (::stat((dir.path() + "/" + name).c_str(), &st) != 0) continue;
         char line[80];

@@ -94,11 +94,15 @@ struct ListingEntry {
     std::string name() const;      // characters 1-8
     long long size() const;        // characters 13-22
 };
-// Reads every item of the listing (failure 53 when missing); entries() gives lines 5 to L-1.
+// Reads the listing (failure 53 when missing), one item per line; entries() gives lines 5 to
+// L-1.
 struct BandListing {
     std::vector<std::string> items;
+    std::vector<std::string> lines;  // each whole, without its line end
     std::vector<ListingEntry> entries() const;
-    std::string directory() const;  // line 3 from its 15th character
+    // Line 3 from its 15th character once its leading blanks are dropped: the folder, commas
+    // and quotes and all, as the bytes of its name.
+    std::string directory() const;
 };
 BandListing read_band_listing(const ContestDir& dir, std::string_view file);
 

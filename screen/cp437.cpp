@@ -1,7 +1,9 @@
 #include "screen/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace vt::cp437 {
 namespace {
@@ -94,6 +96,55 @@ char ascii_fallback(std::uint8_t b) {
     if (b < 127) return static_cast<char>(b);
     if (b == 127) return '^';
     return ascii_high[b - 128];
+}
+
+std::string from_utf8(std::string_view text) {
+    // The glyphs of bytes 1-255 sorted, each with its byte.
+    static const auto glyphs = [] {
+        std::array<std::pair<char32_t, std::uint8_t>, 255> t{};
+        for (int b = 1; b < 256; ++b)
+            t[b - 1] = {to_unicode(static_cast<std::uint8_t>(b)), static_cast<std::uint8_t>(b)};
+        std::sort(t.begin(), t.end());
+        return t;
+    }();
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead >= 0xC2 && lead <= 0xDF   ? 1
+                          : lead >= 0xE0 && lead <= 0xEF ? 2
+                          : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                         : 0;
+        char32_t cp = extra > 0 ? lead & (0x3F >> extra) : lead;
+        size_t n = 1;
+        bool whole = lead < 0x80 || extra > 0;
+        for (; whole && n <= static_cast<size_t>(extra); ++n) {
+            const auto c = i + n < text.size() ? static_cast<unsigned char>(text[i + n]) : 0;
+            if ((c & 0xC0) != 0x80) {
+                whole = false;
+            } else {
+                cp = (cp << 6) | (c & 0x3F);
+            }
+        }
+        // Overlong forms and surrogates are not UTF-8 either.
+        static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (whole && (cp < least[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF))
+            whole = false;
+        if (!whole) {
+            out += '?';
+            i += 1;
+            continue;
+        }
+        i += n;
+        if (cp >= 0x20 && cp < 0x7F) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        auto it = std::lower_bound(glyphs.begin(), glyphs.end(),
+                                   std::pair<char32_t, std::uint8_t>{cp, 0});
+        const bool shown = it != glyphs.end() && it->first == cp && cp >= 0xA0;
+        out += shown ? static_cast<char>(it->second) : '?';
+    }
+    return out;
 }
 
 }  // namespace vt::cp437

@@ -2,6 +2,8 @@
 // The PC character set on a modern terminal: each CP437 byte as the Unicode glyph it shows,
 // and, for a terminal without UTF-8, the line-drawing piece or plain ASCII that stands in for it.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace vt::cp437 {
 
@@ -40,5 +42,10 @@ LinePiece line_piece(std::uint8_t byte);
 
 // A printable ASCII character that stands in for the byte (the byte itself when it is ASCII).
 char ascii_fallback(std::uint8_t byte);
+
+// UTF-8 text (a folder's name, say) in the PC character set, for the screen: each character
+// as the byte that shows it; one the set cannot show, a control character and a byte that is
+// not UTF-8 each become '?'.
+std::string from_utf8(std::string_view text);
 
 }  // namespace vt::cp437

@@ -132,6 +132,18 @@ struct TerminalDisplay::Impl {
     const TextScreen* shown_screen = nullptr;
     std::uint64_t shown_version = 0;
     std::string reset;
+    std::string dump_path;  // VT_SCREEN_DUMP: where each update's screen image goes
+
+    // The cells just sent, as the 4000-byte text page, replaced whole so that a reader never
+    // sees half of one. For checking what a terminal shows against what was meant.
+    void dump(const TextScreen& s) const {
+        const std::string tmp = dump_path + ".tmp";
+        std::FILE* f = std::fopen(tmp.c_str(), "wb");
+        if (f == nullptr) return;
+        const auto image = s.image();
+        const bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
+        if (std::fclose(f) == 0 && ok) std::rename(tmp.c_str(), dump_path.c_str());
+    }
 
     short pair_for(short fg, short bg) {
         short& p = pairs[fg * 16 + bg];
@@ -272,6 +284,7 @@ struct TerminalDisplay::Impl {
         shown_col = col;
         wnoutrefresh(stdscr);
         doupdate();
+        if (!dump_path.empty()) dump(s);
     }
 
     bool unchanged(const TextScreen& s) const {
@@ -320,6 +333,7 @@ TerminalDisplay::TerminalDisplay(std::FILE* out, std::FILE* in, const char* term
         m.wide_ok[b] =
             ::wcwidth(static_cast<wchar_t>(cp437::to_unicode(static_cast<std::uint8_t>(b)))) == 1;
     m.reset = capability("sgr0") + capability("rmcup") + capability("cnorm");
+    if (const char* dump = std::getenv("VT_SCREEN_DUMP")) m.dump_path = dump;
     m.read_size();
 }
 

@@ -4,6 +4,12 @@
 // 80 x 25 (the screen is centred in it). Only cells that changed since the last refresh are
 // sent, so an idle program writes nothing. A terminal smaller than 80 x 25 shows a notice
 // instead until it is large enough; the program keeps running meanwhile.
+// Background 0 is sent as black, never as the terminal's own background, which is light on
+// many desktops. With fewer than 16 colours a bright foreground is its base colour in bold;
+// without colours, bright is bold and any background but black is reverse video.
+// With VT_SCREEN_DUMP set to a file name, every update also writes the screen's 4000-byte text
+// page there (the layout of the crash report's screen copy), so that a test can compare what
+// the terminal shows with what was meant.
 #include <cstdio>
 #include <memory>
 #include <string>

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/format.h"
+#include "screen/cp437.h"
 #include "sorter/sorter.h"
 
 namespace vt {
@@ -118,8 +119,9 @@ void Sorter::show_band_listing() {
     fg(c.frame);
     screen_.print("The Directory in use is ...");
     fg(c.heading);
-    // A long folder path keeps its end, so that it stays on its row.
-    std::string folder = listing.directory();
+    // The folder's name in the screen's character set; a long one keeps its end, so that it
+    // stays on its row.
+    std::string folder = cp437::from_utf8(listing.directory());
     const size_t room = TextScreen::cols - screen_.cursor_col() + 1;
     if (folder.size() > room) folder = "..." + folder.substr(folder.size() - (room - 3));
     screen_.print(folder);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "base/failure.h"
 #include "base/format.h"
 #include "clock/clock.h"
@@ -106,6 +109,53 @@ TEST(BandListing, LayoutAndReader) {
     EXPECT_EQ(e[1].size() / 22, 100);
     EXPECT_EQ(e[0].line.substr(9, 3), "BND");
     EXPECT_EQ(e[0].line[21], ' ');
+}
+
+TEST(BandListing, ReadsBackTheSameWhateverTheFolderIsCalled) {
+    struct Case {
+        const char* folder;
+        const char* shown;  // the folder's name as the listing gives it back
+    };
+    const Case cases[] = {
+        {"FD 2027, North", "FD 2027, North"},
+        {",a,,b,", ",a,,b,"},
+        {"\"quoted\"", "\"quoted\""},
+        {"Club \"A\", site 2", "Club \"A\", site 2"},
+        {"line\r\nbreak", "line??break"},
+        {"cr\ronly", "cr?only"},
+        {"tab\there", "tab?here"},
+        {"Größe été", "Größe été"},
+        {"   blanks first", "   blanks first"},
+    };
+    TempDir t;
+    for (const Case& c : cases) {
+        const std::string folder = t.path() + "/" + c.folder;
+        ASSERT_TRUE(std::filesystem::create_directory(folder)) << c.folder;
+        ContestDir dir(folder);
+        std::ofstream(folder + "/40-SSB.BND") << std::string(22 * 3, 'x');
+        std::ofstream(folder + "/20-CW.BND") << std::string(22, 'x');
+        write_band_listing(dir, "DIR-FILE");
+        const BandListing listing = read_band_listing(dir, "dir-file");
+        EXPECT_EQ(listing.directory(), dir.absolute_path().substr(0, t.path().size() + 1) + c.shown)
+            << c.folder;
+        const auto e = listing.entries();
+        ASSERT_EQ(e.size(), 2u) << c.folder;
+        EXPECT_EQ(e[0].name(), "20-CW   ");
+        EXPECT_EQ(e[0].size() / 22, 1);
+        EXPECT_EQ(e[1].name(), "40-SSB  ");
+        EXPECT_EQ(e[1].size() / 22, 3);
+    }
+}
+
+TEST(BandListing, OnlyNamesThatReadBackAreListed) {
+    TempDir t;
+    ContestDir dir(t.path());
+    for (const char* name : {"40-SSB.BND", "A,B.BND", "\"Q.BND", " LEAD.BND", "TOOLONGNAME.BND"})
+        t.write(name, std::string(22, 'x'));
+    write_band_listing(dir, "DIR-FILE");
+    const auto e = read_band_listing(dir, "DIR-FILE").entries();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].name(), "40-SSB  ");
 }
 
 TEST(ContestDir, DeleteByPatternAndAppend) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace vt::cp437 {
 namespace {
@@ -60,6 +61,23 @@ TEST(Cp437, FallbackForATerminalWithoutUtf8) {
         char a = ascii_fallback(static_cast<std::uint8_t>(b));
         EXPECT_TRUE(a >= 0x20 && a < 0x7F) << b;
     }
+}
+
+TEST(Cp437, Utf8TextInThePcCharacterSet) {
+    struct Case {
+        std::string utf8, pc;
+    };
+    const Case cases[] = {
+        {"/home/op/FD 2027, North", "/home/op/FD 2027, North"},
+        {"Größe été", "Gr\224\341e \202t\202"},
+        {"π ≥ ½ ☺ ░", "\xe3 \xf2 \xab \x01 \xb0"},
+        {"日本", "??"},                     // no glyph in the set
+        {"a\tb\x7f\xc2\x85", "a?b??"},      // control characters
+        {"\xff\xc3(\xe2\x82", "?\?(??"},    // not UTF-8: a stray, a cut and a short one
+        {"\xc0\xaf\xed\xa0\x80", "?????"},  // overlong, surrogate
+        {"\xf0\x9f\x93\xbb", "?"},          // outside the set, but one character
+    };
+    for (const Case& c : cases) EXPECT_EQ(from_utf8(c.utf8), c.pc) << c.utf8;
 }
 
 }  // namespace

@@ -96,6 +96,26 @@ TEST(TerminalDisplay, ColoursOnSixteenAndOnEightColourTerminals) {
     }
 }
 
+// Black is black: a light-themed terminal's own background under bright white would hide it.
+TEST(TerminalDisplay, BlackIsSentAsBlackNeverAsTheTerminalsOwnColour) {
+    for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux"}) {
+        Rig r(term);
+        r.show();
+        r.screen.locate(5, 5);
+        r.screen.color(15, 0);
+        r.screen.print("W");
+        r.screen.color(0, 7);
+        r.screen.print("K");
+        const std::string out = r.show();
+        const std::string before_w = out.substr(0, out.find('W'));
+        const std::string before_k = out.substr(0, out.find('K'));
+        EXPECT_TRUE(has(before_w, "40m")) << term << ": " << ::testing::PrintToString(out);
+        EXPECT_TRUE(has(before_k, "30m")) << term << ": " << ::testing::PrintToString(out);
+        EXPECT_FALSE(has(before_k, "49m") || has(before_k, "39m") || has(before_k, "39;"))
+            << term << ": " << ::testing::PrintToString(out);
+    }
+}
+
 TEST(TerminalDisplay, CursorHiddenAndShown) {
     Rig r("xterm-256color");
     r.show();
