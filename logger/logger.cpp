@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "base/format.h"
 #include "screen/frames.h"
@@ -12,15 +13,31 @@ Logger::Logger(Platform& p, Variant v) : p_(p), v_(std::move(v)), con_(p) {}
 
 void Logger::run() {
     Stage next = Stage::start_of_program;
+    // The error trap runs in the loop's try, not in the handler that caught the failure: its
+    // tones and waits serve function keys, and their continuations must come back here.
+    std::optional<Failure> caught;
+    bool trapping = false;
     while (next != Stage::end_program) {
         try {
-            next = run_stage(next);
+            if (caught) {
+                const Failure f = *caught;
+                caught.reset();
+                trapping = true;
+                next = error_trap(f);
+                trapping = false;
+            } else {
+                next = run_stage(next);
+            }
         } catch (const ContinueAt& c) {
+            trapping = false;
             next = c.stage;
         } catch (const Failure& f) {
-            next = error_trap(f);
+            // A failure of the trap itself is not trapped again: that could go round for ever.
+            if (trapping) throw;
+            caught = f;
         } catch (const std::bad_alloc&) {
-            next = error_trap(Failure(7, "out of memory"));
+            if (trapping) throw;
+            caught = Failure(7, "out of memory");
         }
     }
     p_.display.refresh(p_.screen);
