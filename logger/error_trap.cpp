@@ -88,8 +88,13 @@ Stage Logger::error_trap(const Failure& f) {
         case TrapRule::program_error:
             break;
     }
-    error_report(f.code);
+    error_report(f);
     return Stage::end_program;
+}
+
+// Why a crash-report file was not written, in the fewest words.
+static std::string why_not_written(const Failure& f) {
+    return f.sys_errno != 0 ? system_reason(f.sys_errno) : "error " + std::to_string(f.code);
 }
 
 void Logger::save_screen() {
@@ -108,35 +113,42 @@ void Logger::save_screen() {
     con_.beep();
 }
 
-void Logger::error_report(int code) {
+void Logger::error_report(const Failure& f) {
+    const int code = f.code;
     TextScreen& s = p_.screen;
     s.set_window(9, 25);
     alert_bar(v_.bright);
     put(25, 1, "          Program ERROR " + plain_number(code) +
                    " detected.   Press F1 for more help details.        ");
+    // A file the system refused is named with the reason: the crash line alone cannot tell a
+    // full disk from a fault of the program.
+    const bool about_a_file = f.sys_errno != 0;
+    const std::string detail = failure_detail(f);
     // Each file is tried on its own: a full disk must not keep the other from being written.
     std::string trouble;
+    bool log_written = false, screen_written = false;
     try {
         p_.dir.append("err-log.dat", "Error  " + std::to_string(code) + " at " +
                                          p_.clock.time_text() + " on " + p_.clock.date_text() +
-                                         "\r\n");
-    } catch (const Failure& f) {
-        trouble = "err-log.dat could not be written (error " + std::to_string(f.code) + ")";
+                                         (about_a_file ? ": " + detail : "") + "\r\n");
+        log_written = true;
+    } catch (const Failure& e) {
+        trouble = "err-log.dat could not be written (" + why_not_written(e) + ")";
     }
     try {
         save_screen();
-    } catch (const Failure& f) {
+        screen_written = true;
+    } catch (const Failure& e) {
         if (!trouble.empty()) trouble += ";  ";
-        trouble += "ER-SCREN.DAT could not be written (error " + std::to_string(f.code) + ")";
+        trouble += "ER-SCREN.DAT could not be written (" + why_not_written(e) + ")";
     }
     colors(v_.bright, v_.background);
-    if (!trouble.empty()) {
-        fg(v_.mono ? 15 : v_.alert);
-        put(10, 3, fit(trouble, 76));
-        colors(v_.bright, v_.background);
-    }
-    show_error_help();
-    throw EndProgram{1, ""};
+    fg(v_.mono ? 15 : v_.alert);
+    if (!trouble.empty()) put(10, 3, fit(trouble, 76));
+    if (about_a_file) put(13, 3, fit(std::to_string(code) + " " + detail, 76));
+    colors(v_.bright, v_.background);
+    show_error_help(log_written, screen_written);
+    throw EndProgram{1, "", "program error " + std::to_string(code) + " " + detail};
 }
 
 }  // namespace vt
