@@ -1,8 +1,10 @@
 #include "logger/error_trap.h"
 
+#include <optional>
 #include <string>
 
 #include "base/format.h"
+#include "base/timebase.h"
 #include "logger/logger.h"
 
 namespace vt {
@@ -39,30 +41,82 @@ static Stage printer_timed_out(Logger& l) {
     return Stage::load_band_file;
 }
 
+// `text` in at most `width` characters; a longer one loses its beginning, where a long path
+// starts, so that the reason at its end stays.
+static std::string keep_end(const std::string& text, size_t width) {
+    if (text.size() <= width) return text;
+    return "..." + text.substr(text.size() - (width - 3));
+}
+
+// How long the reason a printer was switched off stays up before logging goes on; keys typed
+// meanwhile are kept.
+static constexpr double printer_off_notice_ticks = 3 * ticks_per_second;
+
+// Why the printer is switched off, on row 13 in the alert colours, when the system gave a
+// reason (a work-sheet file in a missing folder, a device without permission).
+static bool tell_printer_off(Logger& l, const Failure& f) {
+    if (f.sys_errno == 0) return false;
+    const Variant& v = l.variant();
+    TextScreen& s = l.scr();
+    const int fg = s.foreground(), bg = s.background();
+    l.alert_bar(v.bright);
+    const std::string lead = "  Printer off: ";
+    l.put(13, 4, fit(lead + keep_end(f.what(), 74 - lead.size() - 1), 74));
+    s.color(fg, bg);
+    l.play_two_tone();
+    return true;
+}
+
 void Logger::printer_item(const std::function<void()>& item) {
     for (;;) {
+        std::optional<Failure> failed;
         try {
             item();
             return;
         } catch (const Failure& f) {
-            switch (trap_rule(f.code, s_.error_line)) {
-                case TrapRule::printer_test_timeout:
-                    s_.printer_on = 0;
-                    return;
-                case TrapRule::printer_timeout:
-                    continue_at(printer_timed_out(*this));
-                case TrapRule::printer_fault:
-                    put(13, 4, std::string(70, ' '));
-                    put(13, 4,
-                        "  Printer has lost power or is out of paper.  Check and <ENTER> to cont.  ");
-                    con_.wait_key();
-                    colors(v_.normal, v_.background);
-                    put(13, 4, std::string(74, ' '));
-                    continue;
-                default:
-                    throw;
+            const TrapRule rule = trap_rule(f.code, s_.error_line);
+            if (rule != TrapRule::printer_test_timeout && rule != TrapRule::printer_timeout &&
+                rule != TrapRule::printer_fault)
+                throw;
+            failed = f;
+        }
+        // Out of the handler: the tones and waits below serve function keys, whose
+        // continuations must reach the stage loop.
+        const Failure& f = *failed;
+        bool switch_off = false;
+        switch (trap_rule(f.code, s_.error_line)) {
+            case TrapRule::printer_test_timeout:
+            case TrapRule::printer_timeout:
+                switch_off = true;
+                break;
+            default: {
+                put(13, 4, std::string(70, ' '));
+                put(13, 4,
+                    "  Printer has lost power or is out of paper.  Check and <ENTER> to cont.  ");
+                // A fault that cannot be mended now (a disk that stays full) must not hold the
+                // log: ESC goes on without the printer.
+                const std::string esc = "<ESC> switches the printer off";
+                const std::string why =
+                    f.sys_errno != 0 ? keep_end(f.what(), 74 - 2 - 3 - esc.size() - 1) + ".  " : "";
+                put(14, 4, fit("  " + why + esc, 74));
+                const Key k = con_.wait_key();
+                colors(v_.normal, v_.background);
+                put(13, 4, std::string(74, ' '));
+                put(14, 4, std::string(74, ' '));
+                if (k.code != Key::escape) continue;
+                switch_off = true;
+                break;
             }
         }
+        if (!switch_off) continue;
+        const bool told = tell_printer_off(*this, f);
+        if (s_.error_line == error_line::printer_test) {
+            // The start-up goes on to the clock question with the reason still up.
+            s_.printer_on = 0;
+            return;
+        }
+        if (told) con_.wait_ticks(printer_off_notice_ticks);
+        continue_at(printer_timed_out(*this));
     }
 }
 
