@@ -33,4 +33,11 @@ struct Failure : std::runtime_error {
 // Maps an errno value to the failure number the error traps know.
 int failure_from_errno(int err);
 
+// The system's reason in a few plain words ("disk full", "permission denied"), for people.
+std::string system_reason(int err);
+
+// What failed and why: "disk full: 40-SSB.BND" when the system gave a reason, else the
+// failure's own words.
+std::string failure_detail(const Failure& f);
+
 }  // namespace vt

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "base/failure.h"
 
@@ -69,6 +70,31 @@ int failure_from_errno(int err) {
         case EROFS: return failure::permission_denied;
         default: return failure::device_io_error;
     }
+}
+
+std::string system_reason(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT: return "disk full";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case EROFS: return "read-only disk";
+        case ENOENT: return "does not exist";
+        case ENOTDIR: return "a part of its path is not a folder";
+        case EISDIR: return "is a folder";
+        case EIO: return "disk I/O error";
+        default: break;
+    }
+    // The system's words, begun in lower case to stand inside a line ("No such device").
+    std::string text = std::strerror(err);
+    const bool word = text.size() > 1 && text[1] >= 'a' && text[1] <= 'z';
+    if (word && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
+    return text;
+}
+
+std::string failure_detail(const Failure& f) {
+    if (f.sys_errno == 0) return f.what();
+    return system_reason(f.sys_errno) + ": " + f.what();
 }
 
 }  // namespace vt

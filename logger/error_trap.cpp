@@ -1,8 +1,10 @@
 #include "logger/error_trap.h"
 
+#include <optional>
 #include <string>
 
 #include "base/format.h"
+#include "base/timebase.h"
 #include "logger/logger.h"
 
 namespace vt {
@@ -39,30 +41,82 @@ static Stage printer_timed_out(Logger& l) {
     return Stage::load_band_file;
 }
 
+// `text` in at most `width` characters; a longer one loses its beginning, where a long path
+// starts, so that the reason at its end stays.
+static std::string keep_end(const std::string& text, size_t width) {
+    if (text.size() <= width) return text;
+    return "..." + text.substr(text.size() - (width - 3));
+}
+
+// How long the reason a printer was switched off stays up before logging goes on; keys typed
+// meanwhile are kept.
+static constexpr double printer_off_notice_ticks = 3 * ticks_per_second;
+
+// Why the printer is switched off, on row 13 in the alert colours, when the system gave a
+// reason (a work-sheet file in a missing folder, a device without permission).
+static bool tell_printer_off(Logger& l, const Failure& f) {
+    if (f.sys_errno == 0) return false;
+    const Variant& v = l.variant();
+    TextScreen& s = l.scr();
+    const int fg = s.foreground(), bg = s.background();
+    l.alert_bar(v.bright);
+    const std::string lead = "  Printer off: ";
+    l.put(13, 4, fit(lead + keep_end(f.what(), 74 - lead.size() - 1), 74));
+    s.color(fg, bg);
+    l.play_two_tone();
+    return true;
+}
+
 void Logger::printer_item(const std::function<void()>& item) {
     for (;;) {
+        std::optional<Failure> failed;
         try {
             item();
             return;
         } catch (const Failure& f) {
-            switch (trap_rule(f.code, s_.error_line)) {
-                case TrapRule::printer_test_timeout:
-                    s_.printer_on = 0;
-                    return;
-                case TrapRule::printer_timeout:
-                    continue_at(printer_timed_out(*this));
-                case TrapRule::printer_fault:
-                    put(13, 4, std::string(70, ' '));
-                    put(13, 4,
-                        "  Printer has lost power or is out of paper.  Check and <ENTER> to cont.  ");
-                    con_.wait_key();
-                    colors(v_.normal, v_.background);
-                    put(13, 4, std::string(74, ' '));
-                    continue;
-                default:
-                    throw;
+            const TrapRule rule = trap_rule(f.code, s_.error_line);
+            if (rule != TrapRule::printer_test_timeout && rule != TrapRule::printer_timeout &&
+                rule != TrapRule::printer_fault)
+                throw;
+            failed = f;
+        }
+        // Out of the handler: the tones and waits below serve function keys, whose
+        // continuations must reach the stage loop.
+        const Failure& f = *failed;
+        bool switch_off = false;
+        switch (trap_rule(f.code, s_.error_line)) {
+            case TrapRule::printer_test_timeout:
+            case TrapRule::printer_timeout:
+                switch_off = true;
+                break;
+            default: {
+                put(13, 4, std::string(70, ' '));
+                put(13, 4,
+                    "  Printer has lost power or is out of paper.  Check and <ENTER> to cont.  ");
+                // A fault that cannot be mended now (a disk that stays full) must not hold the
+                // log: ESC goes on without the printer.
+                const std::string esc = "<ESC> switches the printer off";
+                const std::string why =
+                    f.sys_errno != 0 ? keep_end(f.what(), 74 - 2 - 3 - esc.size() - 1) + ".  " : "";
+                put(14, 4, fit("  " + why + esc, 74));
+                const Key k = con_.wait_key();
+                colors(v_.normal, v_.background);
+                put(13, 4, std::string(74, ' '));
+                put(14, 4, std::string(74, ' '));
+                if (k.code != Key::escape) continue;
+                switch_off = true;
+                break;
             }
         }
+        if (!switch_off) continue;
+        const bool told = tell_printer_off(*this, f);
+        if (s_.error_line == error_line::printer_test) {
+            // The start-up goes on to the clock question with the reason still up.
+            s_.printer_on = 0;
+            return;
+        }
+        if (told) con_.wait_ticks(printer_off_notice_ticks);
+        continue_at(printer_timed_out(*this));
     }
 }
 
@@ -88,8 +142,13 @@ Stage Logger::error_trap(const Failure& f) {
         case TrapRule::program_error:
             break;
     }
-    error_report(f.code);
+    error_report(f);
     return Stage::end_program;
+}
+
+// Why a crash-report file was not written, in the fewest words.
+static std::string why_not_written(const Failure& f) {
+    return f.sys_errno != 0 ? system_reason(f.sys_errno) : "error " + std::to_string(f.code);
 }
 
 void Logger::save_screen() {
@@ -108,35 +167,42 @@ void Logger::save_screen() {
     con_.beep();
 }
 
-void Logger::error_report(int code) {
+void Logger::error_report(const Failure& f) {
+    const int code = f.code;
     TextScreen& s = p_.screen;
     s.set_window(9, 25);
     alert_bar(v_.bright);
     put(25, 1, "          Program ERROR " + plain_number(code) +
                    " detected.   Press F1 for more help details.        ");
+    // A file the system refused is named with the reason: the crash line alone cannot tell a
+    // full disk from a fault of the program.
+    const bool about_a_file = f.sys_errno != 0;
+    const std::string detail = failure_detail(f);
     // Each file is tried on its own: a full disk must not keep the other from being written.
     std::string trouble;
+    bool log_written = false, screen_written = false;
     try {
         p_.dir.append("err-log.dat", "Error  " + std::to_string(code) + " at " +
                                          p_.clock.time_text() + " on " + p_.clock.date_text() +
-                                         "\r\n");
-    } catch (const Failure& f) {
-        trouble = "err-log.dat could not be written (error " + std::to_string(f.code) + ")";
+                                         (about_a_file ? ": " + detail : "") + "\r\n");
+        log_written = true;
+    } catch (const Failure& e) {
+        trouble = "err-log.dat could not be written (" + why_not_written(e) + ")";
     }
     try {
         save_screen();
-    } catch (const Failure& f) {
+        screen_written = true;
+    } catch (const Failure& e) {
         if (!trouble.empty()) trouble += ";  ";
-        trouble += "ER-SCREN.DAT could not be written (error " + std::to_string(f.code) + ")";
+        trouble += "ER-SCREN.DAT could not be written (" + why_not_written(e) + ")";
     }
     colors(v_.bright, v_.background);
-    if (!trouble.empty()) {
-        fg(v_.mono ? 15 : v_.alert);
-        put(10, 3, fit(trouble, 76));
-        colors(v_.bright, v_.background);
-    }
-    show_error_help();
-    throw EndProgram{1, ""};
+    fg(v_.mono ? 15 : v_.alert);
+    if (!trouble.empty()) put(10, 3, fit(trouble, 76));
+    if (about_a_file) put(13, 3, fit(std::to_string(code) + " " + detail, 76));
+    colors(v_.bright, v_.background);
+    show_error_help(log_written, screen_written);
+    throw EndProgram{1, "", "program error " + std::to_string(code) + " " + detail};
 }
 
 }  // namespace vt

@@ -274,28 +274,45 @@ void Logger::show_detailed_help() {
     s.set_window(8, 24);
 }
 
-void Logger::show_error_help() {
+void Logger::show_error_help(bool log_written, bool screen_written) {
     // The program ends after this screen: a function key must not lead back into it.
     con_.disarm_all();
     play_sweep_up();
     open_help_window(*this, 15, v_.frame);
-    write_texts(*this,
-                {
-                    {16, 30, v_.note, false, true, "PROGRAM ERROR Help"},
-                    {17, 5, v_.bright, false, true,
-                     "You have experienced an error of interest to the author.  There will"},
-                    {18, 5, v_.bright, false, true,
-                     "now be two new files on your disk.  ERR-LOG.DAT and ER-SCREN.DAT.  These"},
-                    {19, 5, v_.bright, false, true,
-                     "files contain an image of the screen when the ereror occured as well as"},
-                    {20, 5, v_.bright, false, true,
-                     "other error related information that will help me rectify the problem. "},
-                    {21, 5, v_.bright, false, true,
-                     "I would appreciate a disk containing these two files.  A no cost upgrade"},
-                    {22, 5, v_.bright, false, true,
-                     "will be forwarded for your assistance.     THANK YOU.  QQ9ZZ"},
-                    {24, 25, v_.note, false, false, "Press any key to END program"},
-                });
+    // The middle of the text says which of the two files are really on the disk.
+    std::vector<const char*> middle;
+    if (log_written && screen_written) {
+        middle = {"You have experienced an error of interest to the author.  There will",
+                  "now be two new files on your disk.  ERR-LOG.DAT and ER-SCREN.DAT.  These",
+                  "files contain an image of the screen when the ereror occured as well as",
+                  "other error related information that will help me rectify the problem. ",
+                  "I would appreciate a disk containing these two files.  A no cost upgrade"};
+    } else if (log_written) {
+        middle = {"You have experienced an error of interest to the author.  Only one of",
+                  "the two files is on your disk:  ERR-LOG.DAT.  ER-SCREN.DAT could not be",
+                  "written (see above).  ERR-LOG.DAT holds the error, its time and date",
+                  "and the file that failed: it will help me rectify the problem.",
+                  "I would appreciate a disk containing this file.  A no cost upgrade"};
+    } else if (screen_written) {
+        middle = {"You have experienced an error of interest to the author.  Only one of",
+                  "the two files is on your disk:  ER-SCREN.DAT.  ERR-LOG.DAT could not be",
+                  "written (see above).  ER-SCREN.DAT holds an image of the screen when the",
+                  "error occurred: it will help me rectify the problem.",
+                  "I would appreciate a disk containing this file.  A no cost upgrade"};
+    } else {
+        middle = {"You have experienced an error of interest to the author.  Neither",
+                  "ERR-LOG.DAT nor ER-SCREN.DAT could be written (see above): your disk",
+                  "holds no report.  Please note the error number on the bottom line and",
+                  "the lines above this box: they will help me rectify the problem.",
+                  "I would appreciate a note of them.  A no cost upgrade"};
+    }
+    std::vector<HelpText> texts = {{16, 30, v_.note, false, true, "PROGRAM ERROR Help"}};
+    for (size_t i = 0; i < middle.size(); ++i)
+        texts.push_back({17 + static_cast<int>(i), 5, v_.bright, false, true, middle[i]});
+    texts.push_back({22, 5, v_.bright, false, true,
+                     "will be forwarded for your assistance.     THANK YOU.  QQ9ZZ"});
+    texts.push_back({24, 25, v_.note, false, false, "Press any key to END program"});
+    write_texts(*this, texts);
     wait_any_key(*this);
     scr().clear_window();
     play_sweep_down();

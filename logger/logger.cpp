@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "base/format.h"
 #include "screen/frames.h"
@@ -12,15 +13,32 @@ Logger::Logger(Platform& p, Variant v) : p_(p), v_(std::move(v)), con_(p) {}
 
 void Logger::run() {
     Stage next = Stage::start_of_program;
+    // The error trap runs in the loop's try, not in the handler that caught the failure: its
+    // tones and waits serve function keys, and their continuations must come back here. A
+    // failure while it runs (a time refused again in the clock set a key opened) is trapped in
+    // turn; only a trap that keeps failing by itself ends the program.
+    std::optional<Failure> caught;
+    int failed_traps = 0;
+    constexpr int most_failed_traps = 10;
     while (next != Stage::end_program) {
         try {
-            next = run_stage(next);
+            if (caught) {
+                const Failure f = *caught;
+                caught.reset();
+                next = error_trap(f);
+                failed_traps = 0;
+            } else {
+                next = run_stage(next);
+            }
         } catch (const ContinueAt& c) {
+            failed_traps = 0;
             next = c.stage;
         } catch (const Failure& f) {
-            next = error_trap(f);
+            if (++failed_traps > most_failed_traps) throw;
+            caught = f;
         } catch (const std::bad_alloc&) {
-            next = error_trap(Failure(7, "out of memory"));
+            if (++failed_traps > most_failed_traps) throw;
+            caught = Failure(7, "out of memory");
         }
     }
     p_.display.refresh(p_.screen);

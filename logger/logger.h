@@ -224,7 +224,7 @@ public:
 
     // ---- error trap
     Stage error_trap(const Failure& f);
-    void error_report(int code);
+    void error_report(const Failure& f);
     void save_screen();
 
     // ---- help screens
@@ -235,7 +235,8 @@ public:
     void show_edit_help();
     void show_log_help();
     void show_detailed_help();
-    void show_error_help();
+    // Says which of the two crash-report files are on the disk.
+    void show_error_help(bool log_written = true, bool screen_written = true);
 
     // ---- log review, search, correction, kill
     Stage search_log();

@@ -49,8 +49,34 @@ void sleep_ms(int ms) {
     if (ms > 0) ::poll(nullptr, 0, ms);
 }
 
-[[noreturn]] void fail(int code, const std::string& what) {
-    throw Failure(code, what);
+[[noreturn]] void fail(int code, const std::string& what, int err = 0) {
+    throw Failure(code, what, err);
+}
+
+// Errors no wait can mend: the target is missing, of the wrong kind or forbidden.
+bool fails_for_good(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR:
+        case EISDIR:
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ELOOP:
+        case ENAMETOOLONG:
+        case ENXIO:
+        case ENODEV:
+        case ETXTBSY:
+        case EINVAL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// "file:/x/sheet.txt: permission denied": the target as the setting names it, and why.
+std::string target_trouble(const std::string& target, int err) {
+    return target + ": " + system_reason(err);
 }
 
 // A write that turns a reader gone away into EPIPE instead of a signal that ends the program:
@@ -114,10 +140,12 @@ bool DevicePrinter::open_device() {
         case EAGAIN:
         case EINTR:
             return false;
-        default:
+        default: {
             // Refused for good (no permission, not a device): waiting cannot help, so the printer
             // is not answering at once, as with no printer at all.
-            fail(failure::device_timeout, "cannot open the printer " + path_);
+            const int err = errno;
+            fail(failure::device_timeout, target_trouble("device:" + path_, err), err);
+        }
     }
 }
 
@@ -180,8 +208,15 @@ FilePrinter::~FilePrinter() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-static int file_failure(int err) {
-    return (err == ENOSPC || err == EDQUOT) ? failure::out_of_paper : failure::device_fault;
+// A full disk is out of paper, to be mended and tried again; a target that can never take the
+// work sheet (its folder missing, a folder, no permission) is a time-out at once, told with the
+// reason; anything else is a fault.
+[[noreturn]] static void file_fail(const std::string& path, int err) {
+    std::string what = "file:" + path + ": ";
+    what += (err == ENOENT) ? "no such folder" : system_reason(err);
+    if (err == ENOSPC || err == EDQUOT) fail(failure::out_of_paper, what, err);
+    if (fails_for_good(err)) fail(failure::device_timeout, what, err);
+    fail(failure::device_fault, what, err);
 }
 
 void FilePrinter::send(std::string_view bytes) {
@@ -189,12 +224,12 @@ void FilePrinter::send(std::string_view bytes) {
     try {
         if (fd_ < 0) {
             fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-            if (fd_ < 0) fail(file_failure(errno), "cannot open the work sheet file " + path_);
+            if (fd_ < 0) file_fail(path_, errno);
         }
         while (done < bytes.size()) {
             ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) fail(file_failure(n < 0 ? errno : EIO), "cannot write " + path_);
+            if (n <= 0) file_fail(path_, n < 0 ? errno : EIO);
             done += static_cast<size_t>(n);
         }
     } catch (const Failure&) {
@@ -204,8 +239,7 @@ void FilePrinter::send(std::string_view bytes) {
 }
 
 void FilePrinter::flush() {
-    if (fd_ >= 0 && ::fdatasync(fd_) != 0 && errno != EINVAL)
-        fail(file_failure(errno), "cannot write " + path_);
+    if (fd_ >= 0 && ::fdatasync(fd_) != 0 && errno != EINVAL) file_fail(path_, errno);
 }
 
 // ---- spooler ----
@@ -298,7 +332,11 @@ void SpoolPrinter::submit(const std::string& page) const {
     ::close(pipe_fds[0]);
     if (rc != 0) {
         ::close(pipe_fds[1]);
-        fail(failure::device_fault, "cannot start the print command " + command_[0]);
+        // A command that is not there or may not run stays so: no retry can help.
+        const std::string what = "spool:" + command_[0] + ": " + system_reason(rc);
+        if (rc == ENOENT || rc == EACCES || rc == EPERM || rc == ENOEXEC || rc == ENOTDIR)
+            fail(failure::device_timeout, what, rc);
+        fail(failure::device_fault, what, rc);
     }
 
     // Hand the page over without blocking: a command that stops reading must not hang us.

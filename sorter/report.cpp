@@ -8,6 +8,13 @@
 
 namespace vt {
 
+// `text` in the middle of `width` blanks.
+static std::string fit_centred(const std::string& text, size_t width) {
+    if (text.size() >= width) return text.substr(0, width);
+    const size_t left = (width - text.size()) / 2;
+    return std::string(left, ' ') + text + std::string(width - left - text.size(), ' ');
+}
+
 Sorter::Stage Sorter::checklist() {
     const SortColours& c = st_.colours;
     fg(c.checklist);
@@ -43,14 +50,14 @@ Sorter::Stage Sorter::print_log() {
     st_.printing = true;
     // Whatever an abandoned printout left held back is not part of this one.
     p_.printer.discard();
-    p_.printer.line_end();
+    ReportPrinter(*this).line_end();
     return Stage::print_retry;
 }
 
-// From the second test line on; a printer fault or paper-out starts again here, from page 1.
+// From the second test line on.
 Sorter::Stage Sorter::print_from_retry() {
     const SortColours& c = st_.colours;
-    Printer& pr = p_.printer;
+    ReportPrinter pr(*this);
     pr.line_end();
     screen_.color(c.bright, c.background);
     at(23, 17, std::string(50, ' '));
@@ -78,7 +85,7 @@ Sorter::Stage Sorter::print_from_retry() {
 }
 
 void Sorter::print_heading(int i, bool first) {
-    Printer& pr = p_.printer;
+    ReportPrinter pr(*this);
     screen_.locate(23, 27);
     screen_.print("Now Printing PAGE");
     screen_.print(plain_number(st_.page));
@@ -155,7 +162,7 @@ void Sorter::look_at_keys_while_printing() {
 
 void Sorter::print_contact_line(int i) {
     const SortColours& c = st_.colours;
-    Printer& pr = p_.printer;
+    ReportPrinter pr(*this);
     const std::string& key = st_.table[i];
     if (key_area(key) != key_area(st_.table[static_cast<size_t>(i) - 1])) {
         pr.tab_to(10);
@@ -190,6 +197,57 @@ void Sorter::print_contact_line(int i) {
         pr.line_end();
         print_heading(i, false);
     }
+}
+
+template <class Item>
+void Sorter::ReportPrinter::send(Item item) {
+    bool told = false;
+    for (;;) {
+        try {
+            item(s_.p_.printer);
+            break;
+        } catch (const Failure& f) {
+            if (f.code != failure::device_fault && f.code != failure::out_of_paper) throw;
+            s_.show_printer_fault(f);
+            told = true;
+        }
+        // The pause keeps a printer that fails at once from turning this into a busy loop;
+        // F1 and F2 still leave.
+        s_.wait_a_moment(printer_retry_ticks);
+    }
+    if (told) s_.clear_printer_fault();
+}
+
+void Sorter::ReportPrinter::print(std::string_view text) {
+    send([text](Printer& p) { p.print(text); });
+}
+void Sorter::ReportPrinter::tab_to(int col) {
+    send([col](Printer& p) { p.tab_to(col); });
+}
+void Sorter::ReportPrinter::line_end() {
+    send([](Printer& p) { p.line_end(); });
+}
+void Sorter::ReportPrinter::form_feed() {
+    send([](Printer& p) { p.form_feed(); });
+}
+
+void Sorter::show_printer_fault(const Failure& f) {
+    const SortColours& c = st_.colours;
+    screen_.color(c.bright, c.alert);
+    at(22, 2, fit_centred("PRINTER IS EITHER NOT SELECTED OR OUT OF PAPER", 78));
+    // A file or device the system refused says what and why; the path gives way to the reason.
+    std::string why = f.sys_errno != 0 ? std::string(f.what()) : std::string();
+    const std::string retry = "Trying again every second.  F1 or F2 stops.";
+    const size_t room = 78 - 2 - retry.size() - 3;
+    if (why.size() > room) why = "..." + why.substr(why.size() - (room - 3));
+    at(24, 2, fit_centred(why.empty() ? retry : why + ".  " + retry, 78));
+    screen_.color(c.bright, c.background);
+}
+
+void Sorter::clear_printer_fault() {
+    screen_.color(st_.colours.bright, st_.colours.background);
+    at(22, 2, std::string(78, ' '));
+    at(24, 2, std::string(78, ' '));
 }
 
 Sorter::Stage Sorter::closing_menu() {

@@ -68,6 +68,12 @@ Sorter::Stage Sorter::dispatch(const Failure& f) {
         screen_.locate(23, 10);
         console_.beep();
         screen_.print("Printer was not restored before time-out. <ENTER> to quit");
+        if (f.sys_errno != 0) {
+            // One that never can be (a work-sheet file in a missing folder) says why.
+            std::string why = f.what();
+            if (why.size() > 58) why = "..." + why.substr(why.size() - 55);
+            at(24, 10, why);
+        }
         console_.wait_key();
         return Stage::end;
     }
@@ -82,13 +88,6 @@ Sorter::Stage Sorter::dispatch(const Failure& f) {
         at(14, 30, "Press any key to quit.");
         console_.wait_key();
         return Stage::end;
-    }
-    if ((code == failure::device_fault || code == failure::out_of_paper) && st_.printing) {
-        // Retried until the printer works, a time-out ends the run or F1/F2 leave; the pause
-        // keeps a printer that fails at once from turning the retry into a busy loop.
-        p_.printer.discard();
-        wait_a_moment(printer_retry_ticks);
-        return Stage::print_retry;
     }
     screen_.set_window(1, TextScreen::rows);
     screen_.locate(25, 30);

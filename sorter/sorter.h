@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/failure.h"
@@ -50,6 +51,23 @@ private:
     // Thrown by F1 and F2: goes on at the title screen.
     struct RestartAtTitle {};
 
+    // The printer as the report uses it. A fault or paper-out is told on the screen and the
+    // same call made again a moment later until the printer takes it, so the report goes out
+    // exactly once, whole; a time-out goes on to the failure dispatcher.
+    class ReportPrinter {
+    public:
+        explicit ReportPrinter(Sorter& s) : s_(s) {}
+        void print(std::string_view text);
+        void tab_to(int col);
+        void line_end();
+        void form_feed();
+
+    private:
+        template <class Item>
+        void send(Item item);
+        Sorter& s_;
+    };
+
     // Everything the run keeps; choice 1 of the closing menu starts again with a fresh one.
     struct State {
         SortColours colours = mono_colours();
@@ -89,6 +107,9 @@ private:
     void print_heading(int i, bool first);
     void print_contact_line(int i);
     void look_at_keys_while_printing();
+    // The printer fault told on rows 22 and 24 of the printing frame, or taken away.
+    void show_printer_fault(const Failure& f);
+    void clear_printer_fault();
     Stage closing_menu();
     [[noreturn]] void hand_back();
 

@@ -115,10 +115,33 @@ TEST(FilePrinter, WorkSheetIsAppendedWithFormFeeds) {
     EXPECT_EQ(tmp.read("sheet.txt"), "earlier\r\n             1\r\n\f");
 }
 
-TEST(FilePrinter, FolderThatCannotTakeTheFileIsAFault) {
+// A target that can never take the work sheet is a time-out at once, told with the target and
+// the reason; a full disk is out of paper, to be mended and tried again.
+TEST(FilePrinter, TargetsThatCannotTakeTheSheetAreToldWithTheReason) {
     TempDir tmp;
-    FilePrinter p(tmp.file("missing/sheet.txt"));
-    EXPECT_EQ(failure_code([&] { p.print("x"); }), failure::device_fault);
+    std::filesystem::create_directory(tmp.file("folder"));
+    struct Case {
+        std::string path;
+        int code;
+        std::string what;
+    } cases[] = {
+        {tmp.file("missing/sheet.txt"), failure::device_timeout, ": no such folder"},
+        {tmp.file("folder"), failure::device_timeout, ": is a folder"},
+        {"/dev/full", failure::out_of_paper, ": disk full"},
+    };
+    for (const auto& c : cases) {
+        if (c.path == "/dev/full" && ::access("/dev/full", W_OK) != 0) continue;
+        FilePrinter p(c.path);
+        try {
+            p.print("x");
+            ADD_FAILURE() << c.path << " took the sheet";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.code, c.code) << c.path;
+            EXPECT_EQ(std::string(f.what()), "file:" + c.path + c.what);
+            EXPECT_NE(f.sys_errno, 0) << c.path;
+        }
+        EXPECT_EQ(p.column(), 1);
+    }
 }
 
 // A print command that keeps each job it is given as job1, job2, ... and fails while the file
@@ -178,9 +201,10 @@ TEST_F(SpoolFixture, FailingCommandIsAFaultAndThePageIsKeptForTheRetry) {
 }
 
 TEST_F(SpoolFixture, CommandThatCannotStartDropsThePageOrNeverEnds) {
+    // A command that is not there never will be: a time-out at once.
     SpoolPrinter missing({tmp_.file("no-such-command")});
     missing.print("x");
-    EXPECT_EQ(failure_code([&] { missing.flush(); }), failure::device_fault);
+    EXPECT_EQ(failure_code([&] { missing.flush(); }), failure::device_timeout);
 
     // Ends without reading a page larger than the pipe holds: a fault, and no signal ends us.
     SpoolPrinter drops({"true"});

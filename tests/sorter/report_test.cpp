@@ -302,7 +302,9 @@ TEST(SortPrinterFailures, TimeOutEndsTheRunOnAKey) {
     }
 }
 
-TEST(SortPrinterFailures, FaultOrPaperOutPrintsAgainFromPageOne) {
+// A fault or paper-out is told while it lasts, and what failed is sent again: the report goes
+// out once, whole, as on a printer that never failed.
+TEST(SortPrinterFailures, FaultOrPaperOutIsToldAndWhatFailedSentAgain) {
     SortRun clean;
     clean.contest();
     clean.band("40-SSB.BND", numbered_calls(60));
@@ -322,16 +324,32 @@ TEST(SortPrinterFailures, FaultOrPaperOutPrintsAgainFromPageOne) {
             r.choose().type("\r").pause(5).type("2");
             r.run();
             ASSERT_TRUE(r.returned);
-            // What went out before the failure, then the retry line and the whole log again.
-            const std::string out = r.printed();
-            const std::string again = whole.substr(2);
-            ASSERT_GE(out.size(), again.size());
-            const std::string before = out.substr(0, out.size() - again.size());
-            EXPECT_EQ(out.substr(before.size()), again);
-            EXPECT_EQ(whole.substr(0, before.size()), before);
-            EXPECT_EQ(count_of(out, "Page 1 of 2"), nth == 300 ? 2 : 1);
+            EXPECT_EQ(r.printed(), whole);
+            EXPECT_SCREEN_AT(r.m, 23, 29, "60 Contacts printed");
         }
     }
+
+    // A printer that stays out of paper for a while: told on the screen until it takes the
+    // output again, then the report goes on where it stopped.
+    SortRun r;
+    r.contest();
+    r.band("40-SSB.BND", numbered_calls(60));
+    std::string during, after;
+    r.choose().type("\r").pause(0.5).then([&] {
+        r.m.printer.fail_always = failure::out_of_paper;
+    });
+    r.m.keys.pause(3).then([&] {
+        during = r.m.row(22) + "\n" + r.m.row(24);
+        r.m.printer.fail_always.reset();
+    });
+    r.m.keys.pause(3).then([&] { after = r.m.row(22); }).type("2");
+    r.run();
+    ASSERT_TRUE(r.returned);
+    EXPECT_NE(during.find("PRINTER IS EITHER NOT SELECTED OR OUT OF PAPER"), std::string::npos)
+        << during;
+    EXPECT_NE(during.find("Trying again every second"), std::string::npos) << during;
+    EXPECT_EQ(after.find("PRINTER IS"), std::string::npos) << after;
+    EXPECT_EQ(r.printed(), whole);
 }
 
 }  // namespace
