@@ -32,7 +32,12 @@ void Logger::draw_last_contact_line() {
     colors(v_.accent, v_.background);
     put(13, 20, s_.last_time);
     put(13, 41, s_.last_call);
-    put(13, 61, s_.last_class + "   ");
+    // The class as typed, blank-filled to its field's 8 cells so that a longer one before it
+    // is gone: the file's 9-character field with blanks after it would run into " Average ".
+    std::string cls = s_.last_class;
+    while (!cls.empty() && cls.back() == ' ') cls.pop_back();
+    if (cls.size() < 8) cls.resize(8, ' ');
+    put(13, 61, cls);
 }
 
 void Logger::arm_main_keys() {

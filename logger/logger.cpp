@@ -195,6 +195,9 @@ Stage Logger::load_band_file() {
     int n = f.record_count();
     p_.screen.set_window(6, 24);
     put(7, 20, "         > >  S T A N D B Y  < <           ");
+    // Loading waits for no key: the screen is sent as it goes, or the operator would see
+    // neither the STANDBY line nor the count.
+    con_.show();
     if (static_cast<int>(s_.call_table.size()) < n + 2) s_.call_table.resize(n + 2);
     std::string name = band_mode_name();
     ContactRecord last;
@@ -202,9 +205,11 @@ Stage Logger::load_band_file() {
         ContactRecord r = f.read_record(p);
         s_.call_table[p] = r.call;
         put(8, 25, "Loading" + plain_number(p) + r.call + " for " + name);
+        con_.show_progress();
         last = r;
     }
     f.close();
+    if (n > 0) con_.show();  // the last count, before it is blanked
     if (n > 0) {
         s_.last_call = last.call;
         s_.last_class = last.section;

@@ -30,6 +30,12 @@ public:
     void tone(int hz, double ticks);
     void beep();
     bool keys_pending() const { return !pending_.empty(); }
+    // Long work that waits for nothing shows its progress: the screen is sent when it was last
+    // sent `progress_interval` or longer ago. `show` sends it now (before a step that removes
+    // a text the operator must have seen).
+    void show_progress();
+    void show();
+    static constexpr double progress_interval = 0.05;  // seconds
 
 private:
     bool serve(const Key& k);
@@ -37,6 +43,7 @@ private:
     std::array<Handler, 8> handlers_{};
     std::array<bool, 8> running_{};
     std::deque<Key> pending_;
+    double last_shown_ = -1e9;  // steady seconds of the last sending
 };
 
 }  // namespace vt
