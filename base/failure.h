@@ -33,4 +33,11 @@ struct Failure : std::runtime_error {
 // Maps an errno value to the failure number the error traps know.
 int failure_from_errno(int err);
 
+// What a failure number means, in a few words ("disk full"); "run-time failure" for one not
+// named above.
+std::string failure_meaning(int code);
+// A failure told in one line for standard error: "error 61 (disk full): 40-SSB.BND: No space
+// left on device", the system's reason last when there is one.
+std::string failure_text(const Failure& f);
+
 }  // namespace vt

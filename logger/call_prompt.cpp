@@ -125,7 +125,14 @@ Stage Logger::quit_question() {
     draw_entry_frame(s);
     put(11, 22, "   Quit and Exit to DOS Y/N");
     Key k = con_.wait_key();
-    if (k.code == 'Y' || k.code == 'y') return Stage::end_program;
+    if (k.code == 'Y' || k.code == 'y') {
+        const int here = s_.contact_number - 1;
+        farewell_ = "logging ended: " + std::to_string(here) + " contact" +
+                    (here == 1 ? "" : "s") + " on " + band_mode_name() + ", " +
+                    std::to_string(here + s_.other_bands_total) + " on all bands; the log is in " +
+                    p_.dir.absolute_path();
+        return Stage::end_program;
+    }
     s.color(std::nullopt, std::nullopt, v_.background);
     return Stage::redraw_main_screen;
 }
@@ -144,6 +151,8 @@ Stage Logger::wipe_command() {
     TextScreen& s = p_.screen;
     s.set_window(1, 25);
     s.clear_window_and_key_line();
+    farewell_ = "contest wiped: its files are in " + p_.dir.absolute_path() + "/" + folder +
+                "; the next start begins a new contest";
     return Stage::end_program;
 }
 

@@ -136,7 +136,13 @@ void Logger::error_report(int code) {
         colors(v_.bright, v_.background);
     }
     show_error_help();
-    throw EndProgram{1, ""};
+    // The screen goes with the terminal: the error and where its report is are told after.
+    const std::string folder = p_.dir.absolute_path();
+    std::string told = "program error " + std::to_string(code) + " (" + failure_meaning(code) +
+                       "); the screen is saved in " + folder + "/ER-SCREN.DAT and the error " +
+                       "noted in " + folder + "/err-log.dat";
+    if (!trouble.empty()) told += " (" + trouble + ")";
+    throw EndProgram{1, "", told};
 }
 
 }  // namespace vt

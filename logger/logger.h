@@ -232,6 +232,9 @@ public:
     [[noreturn]] void continue_at(Stage st) { throw ContinueAt{st}; }
 
     Platform& platform() { return p_; }
+    // After run() returns: one line on how the run ended, for after the terminal is given
+    // back (its last screen goes with it).
+    const std::string& farewell() const { return farewell_; }
 
 private:
     Platform& p_;
@@ -239,6 +242,7 @@ private:
     Console con_;
     LoggerState s_;
     FolderLock lock_;
+    std::string farewell_;
 };
 
 }  // namespace vt

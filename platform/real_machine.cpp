@@ -156,7 +156,10 @@ int run_on_terminal(const std::function<void(Platform&)>& program) {
     std::setlocale(LC_COLLATE, "C");
     adopt_inherited_folder_lock();
     Outcome out = run_machine(program);
-    if (!out.error.empty()) std::fprintf(stderr, "%s: %s\n", name, out.error.c_str());
+    // What the program said last: a failure on standard error, a normal end's word on
+    // standard output.
+    if (!out.error.empty())
+        std::fprintf(out.status == 0 ? stdout : stderr, "%s: %s\n", name, out.error.c_str());
     if (!out.printer_error.empty())
         std::fprintf(stderr, "%s: printer: %s\n", name, out.printer_error.c_str());
     if (out.exec_path.empty()) return out.status;
