@@ -164,18 +164,21 @@ void Logger::write_start_time() {
 }
 
 Stage Logger::doc_command() {
-    colors(v_.bright, v_.background);
-    TextScreen& s = p_.screen;
-    s.set_window(1, 25);
-    s.clear_window_and_key_line();
     std::string path;
     if (auto found = p_.dir.find("Vantrel.DOC")) {
         path = p_.dir.path() + "/" + *found;
     } else if (auto beside = p_.programs.locate_data_file("Vantrel.DOC")) {
         path = *beside;
     } else {
-        throw Failure(failure::file_not_found, "Vantrel.DOC not found");
+        // Not a missing contest file: the contest goes on as after the guide, and row 25 says
+        // why none was shown.
+        notice_ = " Vantrel.DOC, the operator's guide, is not in this folder nor beside the program";
+        return Stage::title_block;
     }
+    colors(v_.bright, v_.background);
+    TextScreen& s = p_.screen;
+    s.set_window(1, 25);
+    s.clear_window_and_key_line();
     p_.display.refresh(s);
     p_.programs.show_text_file(path);
     return Stage::title_block;

@@ -107,7 +107,15 @@ void Logger::draw_title_block() {
 
 Stage Logger::title_block() {
     set_region(error_line::start);
+    // As at the first start, no key of the main screen acts before the main screen is back.
+    con_.disarm_all();
     draw_title_block();
+    if (!notice_.empty()) {
+        alert_bar(v_.bright);
+        put(25, 1, fit(notice_, 80));
+        colors(v_.normal, v_.background);
+        notice_.clear();
+    }
     p_.screen.set_window(6, 24);
     set_region(error_line::main);
     restore_clock_offset();

@@ -243,6 +243,7 @@ private:
     LoggerState s_;
     FolderLock lock_;
     std::string farewell_;
+    std::string notice_;  // for row 25 once the title block is drawn again
 };
 
 }  // namespace vt
