@@ -19,6 +19,9 @@ class TerminalKeyboard : public Keyboard {
                               std::chrono::milliseconds esc_delay = std::chrono::milliseconds(40));
     void add_sequence(std::string_view sequence, int code) { decoder_.add(sequence, code); }
     Key poll(int max_wait_ms) override;
+    // Waits up to `max_wait_ms` for the wake descriptor alone, leaving typed keys unread;
+    // true when woken.
+    bool wait_for_wake(int max_wait_ms);
     // The terminal went away (end of input or an error): waits then only sleep.
     bool closed() const { return closed_; }
 

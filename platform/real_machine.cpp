@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,33 @@ class SessionDisplay : public Display {
     TerminalSession& s_;
 };
 
+// The keyboard as the programs see it: while the window is too small for the screen, keys
+// stay unread until it is large enough again, so that nothing typed blind acts unseen.
+class SessionKeyboard : public Keyboard {
+  public:
+    SessionKeyboard(TerminalKeyboard& k, TerminalDisplay& d, Display& shown,
+                    const TextScreen& screen)
+        : k_(k), d_(d), shown_(shown), screen_(screen) {}
+    Key poll(int max_wait_ms) override {
+        using clock = std::chrono::steady_clock;
+        const auto deadline = clock::now() + std::chrono::milliseconds(std::max(0, max_wait_ms));
+        while (d_.too_small()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
+            if (left.count() <= 0) return Key{};
+            // A resize wakes the wait; the screen is drawn again before any key is read.
+            if (k_.wait_for_wake(static_cast<int>(left.count()))) shown_.refresh(screen_);
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
+        return k_.poll(static_cast<int>(std::max<long long>(0, left.count())));
+    }
+
+  private:
+    TerminalKeyboard& k_;
+    TerminalDisplay& d_;
+    Display& shown_;
+    const TextScreen& screen_;
+};
+
 struct Outcome {
     int status = 0;
     std::string exec_path;
@@ -68,7 +97,8 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
     RealPrograms programs([&] { display->suspend(); }, [&] { display->resume(); });
     TextScreen screen;
     SessionDisplay shown(*display, session);
-    Platform platform{screen, shown, keyboard, speaker, clock, *printer, dir, programs};
+    SessionKeyboard keys(keyboard, *display, shown, screen);
+    Platform platform{screen, shown, keys, speaker, clock, *printer, dir, programs};
 
     bool failed = false;
     try {
