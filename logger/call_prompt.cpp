@@ -9,8 +9,16 @@ static const char* const on_off_words[2] = {"OFF", "ON "};
 
 Stage Logger::restart_call_prompt() {
     s_.call_entry.clear();
-    con_.arm(3, [this] { continue_at(club_name_screen()); });
+    con_.arm(3, [this] {
+        border_back();
+        continue_at(club_name_screen());
+    });
     return Stage::call_prompt;
+}
+
+void Logger::border_back() {
+    // A key may open its screen while a question flashes the border or colours it.
+    p_.screen.color(std::nullopt, std::nullopt, v_.background);
 }
 
 void Logger::draw_key_line() {
@@ -41,17 +49,28 @@ void Logger::draw_last_contact_line() {
 }
 
 void Logger::arm_main_keys() {
-    con_.arm(4, [this] { continue_at(clock_set()); });
+    con_.arm(4, [this] {
+        border_back();
+        continue_at(clock_set());
+    });
+    // F5 and F7 end whatever screen they are pressed on with the whole main screen: the
+    // prompt alone would leave that screen's text around it.
     con_.arm(5, [this] {
         set_region(error_line::after_clock);
         toggle_sound();
-        continue_at(Stage::restart_call_prompt);
+        continue_at(Stage::redraw_main_screen);
     });
-    con_.arm(6, [this] { continue_at(kill_last_contact()); });
+    con_.arm(6, [this] {
+        // The question stands over the whole main screen, whichever screen F6 was pressed on;
+        // pressed again during the question, it asks nothing new.
+        if (in_kill_question_) return;
+        kill_requested_ = true;
+        continue_at(Stage::redraw_main_screen);
+    });
     con_.arm(7, [this] {
         set_region(error_line::after_clock);
         printer_toggle();
-        continue_at(Stage::restart_call_prompt);
+        continue_at(Stage::redraw_main_screen);
     });
 }
 
@@ -69,14 +88,26 @@ Stage Logger::call_prompt() {
     f.col = 40;
     f.max = 8;
     f.clock_col = 20;
-    con_.arm(2, [this] { continue_at(review_log(false)); });
+    con_.arm(2, [this] {
+        border_back();
+        continue_at(review_log(false));
+    });
     con_.arm(1, [this] {
+        border_back();
         show_call_sign_help();
         continue_at(Stage::redraw_main_screen);
     });
     colors(v_.bright, v_.background);
     put(11, 60, std::string(9, '_'));
     f.dash_after_letter = false;
+    if (kill_requested_) {
+        kill_requested_ = false;
+        // The main screen as F6 finds it there: the empty call field and the rate display.
+        put(11, 41, std::string(8, '_'));
+        put(11, 40, std::string(1, char(26)));
+        if (s_.contact_number > 1 && s_.rate_display_on) refresh_rate_display();
+        return kill_last_contact();
+    }
     edit_call_field();
     colors(v_.normal, v_.background);
     s_.call_entry = f.text;

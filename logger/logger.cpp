@@ -265,11 +265,17 @@ void Logger::draw_column_heads() {
 
 Stage Logger::redraw_main_screen() {
     con_.arm(1, [this] {
+        border_back();
         show_call_sign_help();
         continue_at(Stage::redraw_main_screen);
     });
     TextScreen& s = p_.screen;
+    // Whatever screen came before (a function key may leave one mid-flash), the main screen
+    // has its own colours, border and rate display.
+    border_back();
+    s_.rate_display_on = 1;
     s.set_window(8, 24);
+    colors(v_.normal, v_.background);
     s.clear_window();
     colors(v_.frame, v_.background);
     draw_entry_frame(s);

@@ -150,6 +150,7 @@ public:
     Stage restart_call_prompt();
     Stage call_prompt();
     void arm_main_keys();
+    void border_back();  // the border in the background colour
     void draw_key_line();
     Stage quit_question();
     Stage wipe_command();
@@ -244,6 +245,8 @@ private:
     FolderLock lock_;
     std::string farewell_;
     std::string notice_;  // for row 25 once the title block is drawn again
+    bool kill_requested_ = false;     // F6: asked once the main screen is drawn again
+    bool in_kill_question_ = false;
 };
 
 }  // namespace vt
