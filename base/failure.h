@@ -39,5 +39,11 @@ std::string system_reason(int err);
 // What failed and why: "disk full: 40-SSB.BND" when the system gave a reason, else the
 // failure's own words.
 std::string failure_detail(const Failure& f);
+// What a failure number means, in a few words ("disk full"); "run-time failure" for one not
+// named above.
+std::string failure_meaning(int code);
+// A failure told in one line for standard error: "error 61 (disk full): 40-SSB.BND: No space
+// left on device", the system's reason last when there is one.
+std::string failure_text(const Failure& f);
 
 }  // namespace vt

@@ -97,4 +97,31 @@ std::string failure_detail(const Failure& f) {
     return system_reason(f.sys_errno) + ": " + f.what();
 }
 
+std::string failure_meaning(int code) {
+    switch (code) {
+        case failure::illegal_function_call: return "illegal function call";
+        case failure::overflow: return "overflow";
+        case 7: return "out of memory";
+        case failure::device_timeout: return "device time-out";
+        case failure::device_fault: return "device fault";
+        case failure::out_of_paper: return "out of paper";
+        case failure::file_not_found: return "file not found";
+        case failure::device_io_error: return "device I/O error";
+        case failure::disk_full: return "disk full";
+        case failure::input_past_end: return "input past end of file";
+        case failure::bad_record_number: return "bad record number";
+        case failure::permission_denied: return "permission denied";
+        default: return "run-time failure";
+    }
+}
+
+std::string failure_text(const Failure& f) {
+    std::string out = "error " + std::to_string(f.code) + " (" + failure_meaning(f.code) + ")";
+    const std::string what = f.what();
+    // A failure made without words says nothing beyond its number.
+    if (what != "failure " + std::to_string(f.code)) out += ": " + what;
+    if (f.sys_errno != 0) out += std::string(": ") + std::strerror(f.sys_errno);
+    return out;
+}
+
 }  // namespace vt

@@ -50,6 +50,15 @@ bool TerminalKeyboard::key_waiting() {
     return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
+bool TerminalKeyboard::wait_for_wake(int max_wait_ms) {
+    pollfd fd = {wake_fd_, POLLIN, 0};
+    if (::poll(&fd, 1, std::max(0, max_wait_ms)) <= 0 || !(fd.revents & POLLIN)) return false;
+    char drain[64];
+    while (::read(wake_fd_, drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
+    }
+    return true;
+}
+
 Key TerminalKeyboard::poll(int max_wait_ms) {
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, max_wait_ms));
     for (bool first = true;; first = false) {

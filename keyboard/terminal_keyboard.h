@@ -26,6 +26,9 @@ class TerminalKeyboard : public Keyboard {
     void on_repaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
     Key poll(int max_wait_ms) override;
     bool key_waiting() override;
+    // Waits up to `max_wait_ms` for the wake descriptor alone, leaving typed keys unread;
+    // true when woken.
+    bool wait_for_wake(int max_wait_ms);
     // The terminal went away (end of input or an error): waits then only sleep.
     bool closed() const { return closed_; }
 

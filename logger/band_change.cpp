@@ -41,6 +41,9 @@ Stage Logger::club_name_screen() {
             alert_bar(v_.normal);
             put(15, 33, " <ESC> to Abort ");
             for (;;) {
+                // The clock before the wait, in the colours the band change help opens on.
+                colors(v_.bright, v_.background);
+                put(11, 5, p_.clock.time_text());
                 Key k = con_.poll(ticks_to_next_change());
                 if (k.code >= 'a' && k.code <= 'z') k.code -= 32;
                 if (k.code == 'Y' || k.code == Key::enter) break;
@@ -50,8 +53,6 @@ Stage Logger::club_name_screen() {
                     colors(v_.normal, v_.background);
                     return Stage::show_band_heading;
                 }
-                colors(v_.bright, v_.background);
-                put(11, 5, p_.clock.time_text());
                 if (!k.none()) {
                     name_entry = true;
                     break;

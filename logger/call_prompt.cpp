@@ -9,8 +9,16 @@ static const char* const on_off_words[2] = {"OFF", "ON "};
 
 Stage Logger::restart_call_prompt() {
     s_.call_entry.clear();
-    con_.arm(3, [this] { continue_at(club_name_screen()); });
+    con_.arm(3, [this] {
+        border_back();
+        continue_at(club_name_screen());
+    });
     return Stage::call_prompt;
+}
+
+void Logger::border_back() {
+    // A key may open its screen while a question flashes the border or colours it.
+    p_.screen.color(std::nullopt, std::nullopt, v_.background);
 }
 
 void Logger::draw_key_line() {
@@ -32,21 +40,37 @@ void Logger::draw_last_contact_line() {
     colors(v_.accent, v_.background);
     put(13, 20, s_.last_time);
     put(13, 41, s_.last_call);
-    put(13, 61, s_.last_class + "   ");
+    // The class as typed, blank-filled to its field's 8 cells so that a longer one before it
+    // is gone: the file's 9-character field with blanks after it would run into " Average ".
+    std::string cls = s_.last_class;
+    while (!cls.empty() && cls.back() == ' ') cls.pop_back();
+    if (cls.size() < 8) cls.resize(8, ' ');
+    put(13, 61, cls);
 }
 
 void Logger::arm_main_keys() {
-    con_.arm(4, [this] { continue_at(clock_set()); });
+    con_.arm(4, [this] {
+        border_back();
+        continue_at(clock_set());
+    });
+    // F5 and F7 end whatever screen they are pressed on with the whole main screen: the
+    // prompt alone would leave that screen's text around it.
     con_.arm(5, [this] {
         set_region(error_line::after_clock);
         toggle_sound();
-        continue_at(Stage::restart_call_prompt);
+        continue_at(Stage::redraw_main_screen);
     });
-    con_.arm(6, [this] { continue_at(kill_last_contact()); });
+    con_.arm(6, [this] {
+        // The question stands over the whole main screen, whichever screen F6 was pressed on;
+        // pressed again during the question, it asks nothing new.
+        if (in_kill_question_) return;
+        kill_requested_ = true;
+        continue_at(Stage::redraw_main_screen);
+    });
     con_.arm(7, [this] {
         set_region(error_line::after_clock);
         printer_toggle();
-        continue_at(Stage::restart_call_prompt);
+        continue_at(Stage::redraw_main_screen);
     });
 }
 
@@ -63,13 +87,25 @@ Stage Logger::call_prompt() {
     arm_main_keys();
     Field& f = s_.field;
     f = Field{.row = 11, .col = 40, .max = 8, .clock_col = 20};
-    con_.arm(2, [this] { continue_at(review_log(false)); });
+    con_.arm(2, [this] {
+        border_back();
+        continue_at(review_log(false));
+    });
     con_.arm(1, [this] {
+        border_back();
         show_call_sign_help();
         continue_at(Stage::redraw_main_screen);
     });
     colors(v_.bright, v_.background);
     put(11, 60, std::string(9, '_'));
+    if (kill_requested_) {
+        kill_requested_ = false;
+        // The main screen as F6 finds it there: the empty call field and the rate display.
+        put(11, 41, std::string(8, '_'));
+        put(11, 40, std::string(1, char(26)));
+        if (s_.contact_number > 1 && s_.rate_display_on) refresh_rate_display();
+        return kill_last_contact();
+    }
     edit_call_field();
     colors(v_.normal, v_.background);
     s_.call_entry = f.text;
@@ -118,7 +154,14 @@ Stage Logger::quit_question() {
     draw_entry_frame(s);
     put(11, 22, "   Quit and Exit to DOS Y/N");
     Key k = con_.wait_key();
-    if (k.code == 'Y' || k.code == 'y') return Stage::end_program;
+    if (k.code == 'Y' || k.code == 'y') {
+        const int here = s_.contact_number - 1;
+        farewell_ = "logging ended: " + std::to_string(here) + " contact" +
+                    (here == 1 ? "" : "s") + " on " + band_mode_name() + ", " +
+                    std::to_string(here + s_.other_bands_total) + " on all bands; the log is in " +
+                    p_.dir.absolute_path();
+        return Stage::end_program;
+    }
     s.color(std::nullopt, std::nullopt, v_.background);
     return Stage::redraw_main_screen;
 }
@@ -137,6 +180,8 @@ Stage Logger::wipe_command() {
     TextScreen& s = p_.screen;
     s.set_window(1, 25);
     s.clear_window_and_key_line();
+    farewell_ = "contest wiped: its files are in " + p_.dir.absolute_path() + "/" + folder +
+                "; the next start begins a new contest";
     return Stage::end_program;
 }
 
@@ -148,18 +193,21 @@ void Logger::write_start_time() {
 }
 
 Stage Logger::doc_command() {
-    colors(v_.bright, v_.background);
-    TextScreen& s = p_.screen;
-    s.set_window(1, 25);
-    s.clear_window_and_key_line();
     std::string path;
     if (auto found = p_.dir.find("Vantrel.DOC")) {
         path = p_.dir.path() + "/" + *found;
     } else if (auto beside = p_.programs.locate_data_file("Vantrel.DOC")) {
         path = *beside;
     } else {
-        throw Failure(failure::file_not_found, "Vantrel.DOC not found");
+        // Not a missing contest file: the contest goes on as after the guide, and row 25 says
+        // why none was shown.
+        notice_ = " Vantrel.DOC, the operator's guide, is not in this folder nor beside the program";
+        return Stage::title_block;
     }
+    colors(v_.bright, v_.background);
+    TextScreen& s = p_.screen;
+    s.set_window(1, 25);
+    s.clear_window_and_key_line();
     p_.display.refresh(s);
     p_.programs.show_text_file(path);
     return Stage::title_block;

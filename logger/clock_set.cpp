@@ -54,6 +54,12 @@ bool Logger::edit_time_field() {
     Field& f = s_.field;
     for (;;) {
         f.chars = charset::digits;
+        // The running clock before the wait, so it shows from the first moment.
+        colors(v_.mono ? 15 : v_.note, v_.background);
+        put(11, f.clock_col, p_.clock.time_text());
+        put(10, f.clock_col, "  Zulu");
+        colors(v_.normal, v_.background);
+        s.locate(11, 62, true);
         Key k = con_.poll(ticks_to_next_change());
         if (k.code == Key::escape) {
             play_sweep_down();
@@ -61,12 +67,6 @@ bool Logger::edit_time_field() {
             colors(v_.normal, v_.background);
             return false;
         }
-        fg(v_.mono ? 15 : v_.note);
-        colors(v_.mono ? 15 : v_.note, v_.background);
-        put(11, f.clock_col, p_.clock.time_text());
-        put(10, f.clock_col, "  Zulu");
-        colors(v_.normal, v_.background);
-        s.locate(11, 62, true);
         if (k.none()) continue;
         if (k.code >= '0' && k.code <= '9') {
             std::string key(1, static_cast<char>(k.code));

@@ -197,12 +197,31 @@ void Logger::error_report(const Failure& f) {
         trouble += "ER-SCREN.DAT could not be written (" + why_not_written(e) + ")";
     }
     colors(v_.bright, v_.background);
-    fg(v_.mono ? 15 : v_.alert);
-    if (!trouble.empty()) put(10, 3, fit(trouble, 76));
-    if (about_a_file) put(13, 3, fit(std::to_string(code) + " " + detail, 76));
-    colors(v_.bright, v_.background);
+    if (!trouble.empty()) {
+        fg(v_.mono ? 15 : v_.alert);
+        put(10, 3, fit(trouble, 76));
+        colors(v_.bright, v_.background);
+    }
+    if (about_a_file) {
+        fg(v_.mono ? 15 : v_.alert);
+        put(13, 3, fit(std::to_string(code) + " " + detail, 76));
+        colors(v_.bright, v_.background);
+    }
     show_error_help(log_written, screen_written);
-    throw EndProgram{1, "", "program error " + std::to_string(code) + " " + detail};
+    // The screen goes with the terminal: the error and where its report is are told after.
+    const std::string folder = p_.dir.absolute_path();
+    // A file failure says the system's reason and the file; any other its number's meaning.
+    std::string told = "program error " + std::to_string(code) +
+                       (about_a_file ? " " + detail : " (" + failure_meaning(code) + ")");
+    if (screen_written && log_written)
+        told += "; the screen is saved in " + folder + "/ER-SCREN.DAT and the error noted in " +
+                folder + "/err-log.dat";
+    else if (screen_written)
+        told += "; the screen is saved in " + folder + "/ER-SCREN.DAT";
+    else if (log_written)
+        told += "; the error is noted in " + folder + "/err-log.dat";
+    if (!trouble.empty()) told += " (" + trouble + ")";
+    throw EndProgram{1, "", told};
 }
 
 }  // namespace vt

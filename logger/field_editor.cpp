@@ -93,11 +93,14 @@ void Logger::edit_field() {
         // Midnight: the time since the last contact counts on across it (the rate display
         // takes the day's turn), so the timer is not restarted and no seconds are lost.
         if (p_.clock.timer() <= 1.0) put(15, 1, std::string(78, ' '));
-        Key k = con_.poll(ticks_to_next_change());
-        if (upper && k.code >= 'a' && k.code <= 'z') k.code -= 32;
+        // The live items first, then the wait: the screen is sent as the wait begins, so the
+        // clock and the rate display are right from the first moment, and a function key
+        // served in the wait finds the field's colours.
         put(11, f.clock_col, p_.clock.time_text());
         if (s_.contact_number > 1 && s_.rate_display_on) refresh_rate_display();
         s.locate(f.row, f.col, true);
+        Key k = con_.poll(ticks_to_next_change());
+        if (upper && k.code >= 'a' && k.code <= 'z') k.code -= 32;
         if (k.none()) continue;
 
         key_click();

@@ -201,6 +201,12 @@ Stage Logger::kill_last_contact() {
     follow_band_file();
     if (s_.records < 1) return Stage::redraw_main_screen;
     TextScreen& s = scr();
+    // However the question is left (a function key too), it is over.
+    struct Asking {
+        bool& flag;
+        ~Asking() { flag = false; }
+    } asking{in_kill_question_};
+    in_kill_question_ = true;
     Key k;
     do {
         if (v_.mono) {

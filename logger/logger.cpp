@@ -165,7 +165,15 @@ void Logger::draw_title_block() {
 
 Stage Logger::title_block() {
     set_region(error_line::start);
+    // As at the first start, no key of the main screen acts before the main screen is back.
+    con_.disarm_all();
     draw_title_block();
+    if (!notice_.empty()) {
+        alert_bar(v_.bright);
+        put(25, 1, fit(notice_, 80));
+        colors(v_.normal, v_.background);
+        notice_.clear();
+    }
     p_.screen.set_window(6, 24);
     set_region(error_line::main);
     restore_clock_offset();
@@ -256,6 +264,9 @@ Stage Logger::load_band_file() {
     BandFile f(p_.dir, s_.band_file_name);
     p_.screen.set_window(6, 24);
     put(7, 20, "         > >  S T A N D B Y  < <           ");
+    // Loading waits for no key: the screen is sent as it goes, or the operator would see
+    // neither the STANDBY line nor the count.
+    con_.show();
     take_band_file(f, true);
     f.close();
     put(8, 25, std::string(50, ' '));
@@ -271,9 +282,13 @@ void Logger::take_band_file(const BandFile& f, bool show) {
     for (int p = 1; p <= n; ++p) {
         ContactRecord r = f.read_record(p);
         s_.call_table[p] = r.call;
-        if (show) put(8, 25, "Loading" + plain_number(p) + r.call + " for " + name);
+        if (show) {
+            put(8, 25, "Loading" + plain_number(p) + r.call + " for " + name);
+            con_.show_progress();
+        }
         last = r;
     }
+    if (show && n > 0) con_.show();  // the last count, before it is blanked
     s_.last_call = last.call;
     s_.last_class = last.section;
     s_.last_time = last.time;
@@ -326,11 +341,17 @@ void Logger::draw_column_heads() {
 
 Stage Logger::redraw_main_screen() {
     con_.arm(1, [this] {
+        border_back();
         show_call_sign_help();
         continue_at(Stage::redraw_main_screen);
     });
     TextScreen& s = p_.screen;
+    // Whatever screen came before (a function key may leave one mid-flash), the main screen
+    // has its own colours, border and rate display.
+    border_back();
+    s_.rate_display_on = 1;
     s.set_window(8, 24);
+    colors(v_.normal, v_.background);
     s.clear_window();
     colors(v_.frame, v_.background);
     draw_entry_frame(s);

@@ -171,6 +171,7 @@ public:
     Stage restart_call_prompt();
     Stage call_prompt();
     void arm_main_keys();
+    void border_back();  // the border in the background colour
     void draw_key_line();
     Stage quit_question();
     Stage wipe_command();
@@ -257,6 +258,9 @@ public:
     [[noreturn]] void continue_at(Stage st) { throw ContinueAt{st}; }
 
     Platform& platform() { return p_; }
+    // After run() returns: one line on how the run ended, for after the terminal is given
+    // back (its last screen goes with it).
+    const std::string& farewell() const { return farewell_; }
 
 private:
     Platform& p_;
@@ -265,6 +269,10 @@ private:
     LoggerState s_;
     FolderLock lock_;
     std::unique_ptr<Club> club_;  // null for a single station
+    std::string farewell_;
+    std::string notice_;  // for row 25 once the title block is drawn again
+    bool kill_requested_ = false;     // F6: asked once the main screen is drawn again
+    bool in_kill_question_ = false;
 };
 
 }  // namespace vt

@@ -5,5 +5,9 @@ int main(int argc, char** argv) {
     if (auto status = vt::answer_command_line(
             argc, argv, "The Field Day contact logger, for a monochrome screen.\n"))
         return *status;
-    return vt::run_on_terminal([](vt::Platform& p) { vt::Logger(p, vt::mono_variant()).run(); });
+    return vt::run_on_terminal([](vt::Platform& p) {
+        vt::Logger logger(p, vt::mono_variant());
+        logger.run();
+        throw vt::EndProgram{0, "", logger.farewell()};
+    });
 }

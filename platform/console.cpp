@@ -32,7 +32,7 @@ Key Console::poll(double max_ticks) {
         k = pending_.front();
         pending_.pop_front();
     } else {
-        p_.display.refresh(p_.screen);
+        show();
         int ms = static_cast<int>(std::lround(max_ticks * seconds_per_tick * 1000.0));
         k = p_.keyboard.poll(ms < 0 ? 0 : ms);
     }
@@ -55,7 +55,7 @@ void Console::wait_ticks(double ticks) {
         double done = p_.clock.steady_seconds() - start;
         double left = want - done;
         if (left <= 1e-9) return;
-        p_.display.refresh(p_.screen);
+        show();
         int ms = static_cast<int>(std::ceil(left * 1000.0));
         Key k = p_.keyboard.poll(ms);
         if (k.none()) continue;
@@ -94,5 +94,14 @@ void Console::key_tone(int hz, double ticks) {
 }
 
 void Console::beep() { p_.speaker.beep(); }
+
+void Console::show() {
+    p_.display.refresh(p_.screen);
+    last_shown_ = p_.clock.steady_seconds();
+}
+
+void Console::show_progress() {
+    if (p_.clock.steady_seconds() - last_shown_ >= progress_interval) show();
+}
 
 }  // namespace vt

@@ -37,6 +37,12 @@ public:
     bool keys_pending() const { return !pending_.empty(); }
     // A key is kept or has come in and not been taken: asks without waiting.
     bool key_waiting() { return !pending_.empty() || p_.keyboard.key_waiting(); }
+    // Long work that waits for nothing shows its progress: the screen is sent when it was last
+    // sent `progress_interval` or longer ago. `show` sends it now (before a step that removes
+    // a text the operator must have seen).
+    void show_progress();
+    void show();
+    static constexpr double progress_interval = 0.05;  // seconds
 
 private:
     bool serve(const Key& k);
@@ -44,6 +50,7 @@ private:
     std::array<Handler, 8> handlers_{};
     std::array<bool, 8> running_{};
     std::deque<Key> pending_;
+    double last_shown_ = -1e9;  // steady seconds of the last sending
 };
 
 }  // namespace vt

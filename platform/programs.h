@@ -23,7 +23,8 @@ public:
 struct EndProgram {
     int exit_status = 0;
     std::string exec_path;  // empty: just end
-    std::string message = {};  // told on standard error once the terminal is given back
+    std::string message = {};  // told once the terminal is given back (standard output for
+                               // status 0, else standard error)
 };
 
 }  // namespace vt

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,33 @@ class SessionDisplay : public Display {
   private:
     TerminalDisplay& d_;
     TerminalSession& s_;
+};
+
+// The keyboard as the programs see it: while the window is too small for the screen, keys
+// stay unread until it is large enough again, so that nothing typed blind acts unseen.
+class SessionKeyboard : public Keyboard {
+  public:
+    SessionKeyboard(TerminalKeyboard& k, TerminalDisplay& d, Display& shown,
+                    const TextScreen& screen)
+        : k_(k), d_(d), shown_(shown), screen_(screen) {}
+    Key poll(int max_wait_ms) override {
+        using clock = std::chrono::steady_clock;
+        const auto deadline = clock::now() + std::chrono::milliseconds(std::max(0, max_wait_ms));
+        while (d_.too_small()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
+            if (left.count() <= 0) return Key{};
+            // A resize wakes the wait; the screen is drawn again before any key is read.
+            if (k_.wait_for_wake(static_cast<int>(left.count()))) shown_.refresh(screen_);
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
+        return k_.poll(static_cast<int>(std::max<long long>(0, left.count())));
+    }
+
+  private:
+    TerminalKeyboard& k_;
+    TerminalDisplay& d_;
+    Display& shown_;
+    const TextScreen& screen_;
 };
 
 struct Outcome {
@@ -70,7 +99,8 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
     RealPrograms programs([&] { display->suspend(); }, [&] { display->resume(); });
     TextScreen screen;
     SessionDisplay shown(*display, session);
-    Platform platform{screen, shown, keyboard, speaker, clock, *printer, dir, programs};
+    SessionKeyboard keys(keyboard, *display, shown, screen);
+    Platform platform{screen, shown, keys, speaker, clock, *printer, dir, programs};
 
     bool failed = false;
     try {
@@ -158,7 +188,10 @@ int run_on_terminal(const std::function<void(Platform&)>& program) {
     std::setlocale(LC_COLLATE, "C");
     adopt_inherited_folder_lock();
     Outcome out = run_machine(program);
-    if (!out.error.empty()) std::fprintf(stderr, "%s: %s\n", name, out.error.c_str());
+    // What the program said last: a failure on standard error, a normal end's word on
+    // standard output.
+    if (!out.error.empty())
+        std::fprintf(out.status == 0 ? stdout : stderr, "%s: %s\n", name, out.error.c_str());
     if (!out.printer_error.empty())
         std::fprintf(stderr, "%s: printer: %s\n", name, out.printer_error.c_str());
     if (out.exec_path.empty()) return out.status;

@@ -11,7 +11,8 @@ namespace vt {
 
 // Runs `program` on the real machine and gives the terminal back on every way out. The program
 // ends by returning (exit status 0) or by throwing EndProgram; an EndProgram with an exec_path
-// starts that program in this one's place (the clock offset handed on).
+// starts that program in this one's place (the clock offset handed on). Its message is printed
+// once the terminal is given back: on standard output for status 0, else on standard error.
 int run_on_terminal(const std::function<void(Platform&)>& program);
 
 // Answers the command line before the terminal or the folder is touched. No arguments: gives

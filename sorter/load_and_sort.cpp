@@ -28,6 +28,7 @@ Sorter::Stage Sorter::load_and_sort() {
         screen_.print(using_commas(i, 5));
         screen_.print("  ");
         screen_.print(key_call(st_.table[i]));
+        console_.show_progress();
     }
     console_.tone(2500, 5);
     fg(c.note);
@@ -38,6 +39,7 @@ Sorter::Stage Sorter::load_and_sort() {
     screen_.print(p_.clock.time_text());
     fg(c.heading);
     at(11, 29, "< Sorting S T A N D B Y >");
+    console_.show();  // the sort waits for nothing
 
     sort_keys(st_.table);
 

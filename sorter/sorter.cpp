@@ -29,13 +29,17 @@ void Sorter::run() {
                 next = dispatch(f);
             } catch (const RestartAtTitle&) {
                 next = Stage::title;
-            } catch (const Failure&) {
+            } catch (const Failure& g) {
                 // A failure while reporting one: nothing sensible is left to show.
+                failed_ = failure_text(f) + "; then " + failure_text(g);
                 next = Stage::end;
             }
         }
     }
     p_.display.refresh(screen_);
+    // The screen goes with the terminal: a run that ended on a failure says why on standard
+    // error and ends with status 1.
+    if (!failed_.empty()) throw EndProgram{1, "", failed_};
 }
 
 Sorter::Stage Sorter::run_stage(Stage s) {
@@ -75,18 +79,21 @@ Sorter::Stage Sorter::dispatch(const Failure& f) {
             at(24, 10, why);
         }
         console_.wait_key();
+        failed_ = failure_text(f) + ": the printer was not restored before its time-out";
         return Stage::end;
     }
     if (code == failure::file_not_found && st_.trap_stage == 1) {
         screen_.locate(13, 5);
         screen_.print_line("The main Field Day program has never been run. Press any key to quit.");
         console_.wait_key();
+        failed_ = failure_text(f) + ": the logging program has never been run in this folder";
         return Stage::end;
     }
     if (code == failure::file_not_found && st_.trap_stage == 2) {
         at(13, 12, "There is no Field Day band data on the default path \\ drive.");
         at(14, 30, "Press any key to quit.");
         console_.wait_key();
+        failed_ = failure_text(f) + ": there is no Field Day band data in this folder";
         return Stage::end;
     }
     screen_.set_window(1, TextScreen::rows);
@@ -94,6 +101,7 @@ Sorter::Stage Sorter::dispatch(const Failure& f) {
     screen_.print("error ");
     screen_.print(plain_number(code));
     screen_.print("detected      ");
+    failed_ = failure_text(f);
     return Stage::end;
 }
 

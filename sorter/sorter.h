@@ -30,7 +30,8 @@ SortColours colour_screen_colours();  // F2
 class Sorter {
 public:
     explicit Sorter(Platform& p);
-    // Runs until the program ends. Handing back to the logging program throws EndProgram.
+    // Runs until the program ends. Handing back to the logging program throws EndProgram, and
+    // so does an end on a failure (status 1, with what failed).
     void run();
 
     // The pause between two tries of a printer that reports a fault or no paper: one second.
@@ -126,6 +127,7 @@ private:
     TextScreen& screen_;
     Console console_;
     State st_;
+    std::string failed_;  // why the run ended on a failure; empty for a normal end
 };
 
 }  // namespace vt

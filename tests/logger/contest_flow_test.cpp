@@ -19,6 +19,8 @@ TEST(ContestFlow, FirstStartToFirstContactDuplicateAndQuit) {
         EXPECT_EQ(r.band(), "QQ7XY   5A-ON    12:00");
         EXPECT_TRUE(r.m.tmp.exists("StarTime.DAT"));
         EXPECT_EQ(r.st().contact_number, 2);
+        EXPECT_EQ(r.logger->farewell(), "logging ended: 1 contact on 40-SSB, 1 on all bands; "
+                                        "the log is in " + r.m.dir.absolute_path());
     }
 }
 

@@ -205,6 +205,19 @@ TEST(CommandWords, StartagnDocAndWipe) {
         // The start-up questions are asked again.
         EXPECT_NE(r.m.row(10).find("Do you have a PRINTER"), std::string::npos);
     }
+    for (bool mono : {false, true}) {
+        // No guide anywhere: row 25 says so, and the contest goes on as after the guide.
+        LoggerRun r(mono);
+        r.contest();
+        r.resume().type("DOC\r").pause(1);
+        r.run();
+        EXPECT_TRUE(r.m.programs.shown.empty());
+        EXPECT_EQ(r.m.row(25),
+                  " Vantrel.DOC, the operator's guide, is not in this folder nor beside the program");
+        EXPECT_NE(r.m.row(1).find("F I E L D"), std::string::npos);
+        EXPECT_NE(r.m.row(10).find("Do you have a PRINTER"), std::string::npos) << r.m.dump();
+        EXPECT_FALSE(r.m.tmp.exists("err-log.dat"));
+    }
     {
         LoggerRun r;
         r.contest();

@@ -71,7 +71,10 @@ TEST(ErrorReport, AFileFailureNamesTheFileAndTheReason) {
     EXPECT_EQ(log.substr(0, 12), "Error  61 at");
     EXPECT_EQ(log.substr(log.size() - 39), " on 06-24-1990: disk full: 40-SSB.BND\r\n");
     EXPECT_EQ(r.m.at(13, 3, 24), "61 disk full: 40-SSB.BND");
-    EXPECT_EQ(rep.message, "program error 61 disk full: 40-SSB.BND");
+    const std::string folder = r.m.dir.absolute_path();
+    EXPECT_EQ(rep.message, "program error 61 disk full: 40-SSB.BND; the screen is saved in " +
+                               folder + "/ER-SCREN.DAT and the error noted in " + folder +
+                               "/err-log.dat");
 }
 
 TEST(ErrorReport, TheHelpSaysWhichOfTheTwoFilesAreOnTheDisk) {
@@ -105,7 +108,11 @@ TEST(ErrorReport, TheHelpSaysWhichOfTheTwoFilesAreOnTheDisk) {
             EXPECT_NE(r.m.row(10).find("err-log.dat could not be written (is a folder)"),
                       std::string::npos);
         }
-        EXPECT_EQ(rep.message, "program error 70 permission denied: ClubName.DAT");
+        // The last message names only the files that were written.
+        const std::string& m = rep.message;
+        EXPECT_EQ(m.rfind("program error 70 permission denied: ClubName.DAT", 0), 0u) << m;
+        EXPECT_EQ(m.find("saved in") != std::string::npos, !c.screen_blocked) << m;
+        EXPECT_EQ(m.find("noted in") != std::string::npos, !c.log_blocked) << m;
     }
 }
 

@@ -289,6 +289,12 @@ TEST(HelpScreens, ProgramErrorHelpEndsTheProgramOnAnyKey) {
         EXPECT_EQ(end.m.at(25, 1, 24), "          Program ERROR ") << key;
         EXPECT_EQ(end.m.at(16, 30, 4), "    ") << key;  // the help window cleared
         EXPECT_EQ(end.band().size(), 44u) << key;
+        // Told again after the terminal is given back, with where the report is.
+        EXPECT_EQ(end.ended_by->exit_status, 1);
+        const std::string folder = end.m.dir.absolute_path();
+        EXPECT_EQ(end.ended_by->message,
+                  "program error 5 (illegal function call); the screen is saved in " + folder +
+                      "/ER-SCREN.DAT and the error noted in " + folder + "/err-log.dat");
     }
 }
 

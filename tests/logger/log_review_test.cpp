@@ -367,15 +367,23 @@ TEST(Kill, ConfirmationFlashes) {
     for (const Case& c : cases) {
         LoggerRun r(c.mono);
         resumed(r, numbered(2));
-        // F1 comes in while the first tone sounds: the help it opens leaves rows 13-14 as
-        // the first phase drew them.
-        r.m.keys.fkey(6).fkey(1).pause(1);
+        // The screen as the first tone sounds.
+        std::string row14, row13;
+        Cell cell;
+        int border = -1;
+        r.m.keys.fkey(6).then([&] {
+            row14 = r.m.at(14, c.col, std::string(c.text).size());
+            row13 = r.m.at(13, 40, 9);
+            cell = r.m.screen.cell(14, c.col);
+            border = r.m.screen.border();
+        });
+        r.m.keys.pause(1);
         r.run();
-        EXPECT_EQ(r.m.at(14, c.col, std::string(c.text).size()), c.text) << c.mono;
-        EXPECT_EQ(r.m.at(13, 40, 9), " " + fit("QQ2", 8)) << c.mono;
-        EXPECT_EQ(r.m.screen.cell(14, c.col).fg, c.fg) << c.mono;
-        EXPECT_EQ(r.m.screen.cell(14, c.col).bg, c.bg) << c.mono;
-        EXPECT_EQ(r.m.screen.border(), c.border) << c.mono;
+        EXPECT_EQ(row14, c.text) << c.mono;
+        EXPECT_EQ(row13, " " + fit("QQ2", 8)) << c.mono;
+        EXPECT_EQ(cell.fg, c.fg) << c.mono;
+        EXPECT_EQ(cell.bg, c.bg) << c.mono;
+        EXPECT_EQ(border, c.border) << c.mono;
         // In time with the first tone, 1000 Hz for 3 ticks.
         const auto& ev = r.m.speaker.events;
         auto has = [&](ToneEvent t) { return std::find(ev.begin(), ev.end(), t) != ev.end(); };

@@ -248,7 +248,9 @@ TEST(SortFailures, MissingStateFilesEndOnAKey) {
     no_club.m.tmp.write("PresBand.DAT", "\"40-SSB.BND\"\r\n");
     no_club.m.keys.type("x");
     no_club.run();
-    EXPECT_TRUE(no_club.returned);
+    EXPECT_EQ(no_club.failure(),
+              "error 53 (file not found): ClubName.DAT not found: the logging program has never "
+              "been run in this folder");
     EXPECT_SCREEN_AT(no_club.m, 13, 5,
                      "The main Field Day program has never been run. Press any key to quit.");
 
@@ -256,7 +258,9 @@ TEST(SortFailures, MissingStateFilesEndOnAKey) {
     no_band.m.tmp.write("ClubName.DAT", "\"Test Club\"\r\n");
     no_band.m.keys.type("x");
     no_band.run();
-    EXPECT_TRUE(no_band.returned);
+    EXPECT_EQ(no_band.failure(),
+              "error 53 (file not found): PresBand.DAT not found: there is no Field Day band "
+              "data in this folder");
     EXPECT_SCREEN_AT(no_band.m, 13, 12,
                      "There is no Field Day band data on the default path \\ drive.");
     EXPECT_SCREEN_AT(no_band.m, 14, 30, "Press any key to quit.");
@@ -267,8 +271,17 @@ TEST(SortFailures, AnythingElseEndsWithTheFailureNumber) {
     r.contest("Test Club", "X");  // too short to lose its ".BND"
     r.m.keys.type("x");
     r.run();
-    EXPECT_TRUE(r.returned);
     EXPECT_SCREEN_AT(r.m, 25, 30, "error  5 detected      ");
+    EXPECT_EQ(r.failure(), "error 5 (illegal function call): band name too short");
+
+    // The system's reason comes last: a band file that cannot be read.
+    SortRun unreadable;
+    unreadable.contest();
+    std::filesystem::create_directory(unreadable.m.tmp.file("40-SSB.BND"));
+    unreadable.choose().type("x");
+    unreadable.run();
+    EXPECT_SCREEN_AT(unreadable.m, 25, 30, "error  57 detected      ");
+    EXPECT_EQ(unreadable.failure(), "error 57 (device I/O error): 40-SSB.BND: Is a directory");
 }
 
 }  // namespace

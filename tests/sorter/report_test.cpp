@@ -173,7 +173,9 @@ TEST(SortReport, EscapeAtTheChecklistHandsBackWithoutPrinting) {
     missing.band("40-SSB.BND", numbered_calls(3));
     missing.choose().key(Key::escape).type("x");
     missing.run();
-    EXPECT_TRUE(missing.returned);
+    EXPECT_EQ(missing.failure(),
+              "error 53 (file not found): VT-MONO not found: there is no Field Day band data in "
+              "this folder");
     EXPECT_SCREEN_AT(missing.m, 13, 12,
                      "There is no Field Day band data on the default path \\ drive.");
 }
@@ -268,7 +270,7 @@ TEST(SortReport, ProgressLineStandsOnTheBackgroundAfterTheReversedCall) {
                           m.clock,  printer,   m.dir,  m.programs};
         Sorter sorter(platform);
         m.keys.fkey(c.fkey).type("\r\r");
-        sorter.run();
+        EXPECT_THROW(sorter.run(), EndProgram);
         const SortColours set = c.fkey == 1 ? mono_colours() : colour_screen_colours();
         EXPECT_SCREEN_AT(m, 25, 30, "error  57 detected      ");
         EXPECT_SCREEN_AT(m, 23, 25, c.shown);
@@ -296,7 +298,7 @@ TEST(SortPrinterFailures, TimeOutEndsTheRunOnAKey) {
         r.m.printer.fail_at(nth, failure::device_timeout);
         r.choose().type("\rx");
         r.run();
-        EXPECT_TRUE(r.returned);
+        EXPECT_NE(r.failure().find("error 24 (device time-out)"), std::string::npos);
         EXPECT_SCREEN_AT(r.m, 23, 10, "Printer was not restored before time-out. <ENTER> to quit");
         EXPECT_EQ(r.m.speaker.events.back(), (ToneEvent{0, 0}));
     }

@@ -52,6 +52,11 @@ struct SortRun {
         }
     }
     std::string printed() const { return m.printer.raw; }
+    // Ended on a failure: status 1 and what failed, for after the terminal is given back.
+    std::string failure() const {
+        if (!ended_by || ended_by->exit_status != 1 || !ended_by->exec_path.empty()) return {};
+        return ended_by->message;
+    }
 };
 
 // `n` contacts with distinct call signs, in the order they were logged.

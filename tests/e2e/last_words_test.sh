@@ -1,0 +1,112 @@
+#!/bin/bash
+# What a program says last is still there once it has given the terminal back: a failure on
+# standard error with status 1, a normal end in a line with status 0.
+. "$(dirname "$0")/lib.sh"
+e2e_init "$1"
+
+# The program runs under a shell that stays, as at a prompt: tmux blanks a pane whose program
+# has ended. The shell keeps the exit status in the folder's file "status".
+run_then_stay() {
+    local name=$1 dir=$2 program=$3
+    shift 3
+    {
+        echo '#!/bin/sh'
+        echo "\"$E2E_BUILD/$program\""
+        echo "echo \$? >\"$dir/status\""
+        echo "exec sleep 120"
+    } >"$dir/run.sh"
+    chmod +x "$dir/run.sh"
+    rm -f "$dir/status"
+    e2e_start "$name" "$dir" "$dir/run.sh" "$@"
+}
+
+# Waits until the terminal shows TEXT, its wrapped lines joined.
+said_last() {
+    local tries=100
+    while [ "$tries" -gt 0 ]; do
+        e2e_tmux capture-pane -p -J -t "$1" | grep -qF -- "$2" && return 0
+        sleep 0.05
+        tries=$((tries - 1))
+    done
+    echo "not on the terminal: $2"
+    e2e_tmux capture-pane -p -J -t "$1"
+    return 1
+}
+
+# Waits for the status the shell kept.
+kept_status() {
+    local tries=200
+    while [ "$tries" -gt 0 ]; do
+        [ -s "$1/status" ] && { cat "$1/status"; return 0; }
+        sleep 0.05
+        tries=$((tries - 1))
+    done
+    echo "still running"
+    return 1
+}
+
+# SORT-VT stopped by a band file it cannot read.
+dir=$(e2e_folder)
+printf '"Words Club"\r\n' >"$dir/ClubName.DAT"
+printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
+mkdir "$dir/40-SSB.BND"
+run_then_stay sort "$dir" SORT-VT
+e2e_wait sort "Press F1 for Mono screen" || exit 1
+e2e_keys sort x
+e2e_wait sort "Enter Band-Mode for sorting" || exit 1
+e2e_keys sort Enter
+status=$(kept_status "$dir") || e2e_fail "SORT-VT did not end"
+[ "$status" = 1 ] || e2e_fail "SORT-VT ended with status $status after a failure"
+said_last sort "SORT-VT: error 57 (device I/O error): 40-SSB.BND: Is a directory" || exit 1
+e2e_kill sort
+
+# SORT-VT in a folder the logger has never logged in: the message stays, the status is 1.
+dir=$(e2e_folder)
+run_then_stay sort "$dir" SORT-VT
+e2e_wait sort "has never been run" || exit 1
+e2e_keys sort x
+status=$(kept_status "$dir") || e2e_fail "SORT-VT did not end"
+[ "$status" = 1 ] || e2e_fail "SORT-VT ended with status $status without a contest"
+said_last sort "SORT-VT: error 53 (file not found): ClubName.DAT not found: the logging program has never been run in this folder" || exit 1
+e2e_kill sort
+
+for program in VT-COLOR VT-MONO; do
+    dir=$(e2e_folder)
+    printf '"Words Club"\r\n' >"$dir/ClubName.DAT"
+    printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
+    printf '3600\r\n' >"$dir/StarTime.DAT"
+    printf 'QQ1     5A-ON    10:00' >"$dir/40-SSB.BND"
+    printf '\r\n Volume\r\n Directory of  %s\r\n\r\n 1 File(s)\r\n' "$dir" >"$dir/DIR-FILE"
+    real=$(cd "$dir" && pwd -P)
+
+    # The crash report: the error and where its two files are.
+    run_then_stay log "$dir" "$program" VT_SOUND=off VT_PRINTER=none
+    e2e_wait log "PRINTER connected" || exit 1
+    e2e_keys log Enter
+    e2e_wait log "clocks time correct" || exit 1
+    e2e_keys log Enter
+    e2e_wait log "Call Sign" || exit 1
+    e2e_type log "MAKERROR"; e2e_keys log Enter
+    e2e_wait log "Press any key to END program" || exit 1
+    e2e_keys log x
+    status=$(kept_status "$dir") || e2e_fail "$program did not end"
+    [ "$status" = 1 ] || e2e_fail "$program ended with status $status after a program error"
+    said_last log "$program: program error 5 (illegal function call); the screen is saved in $real/ER-SCREN.DAT and the error noted in $real/err-log.dat" || exit 1
+    e2e_kill log
+
+    # END: a line on what was logged and where.
+    run_then_stay log "$dir" "$program" VT_SOUND=off VT_PRINTER=none
+    e2e_wait log "PRINTER connected" || exit 1
+    e2e_keys log Enter
+    e2e_wait log "clocks time correct" || exit 1
+    e2e_keys log Enter
+    e2e_wait log "Call Sign" || exit 1
+    e2e_type log "END"; e2e_keys log Enter
+    e2e_wait log "Quit and Exit to DOS Y/N" || exit 1
+    e2e_keys log Y
+    status=$(kept_status "$dir") || e2e_fail "$program did not end"
+    [ "$status" = 0 ] || e2e_fail "$program ended with status $status after END"
+    said_last log "$program: logging ended: 1 contact on 40-SSB, 1 on all bands; the log is in $real" || exit 1
+    e2e_kill log
+done
+echo "last words: both programs passed"

@@ -1,0 +1,38 @@
+#!/bin/bash
+# Keys typed while the window is too small act only once it is large enough again: a contact
+# typed blind is not logged unseen.
+. "$(dirname "$0")/lib.sh"
+e2e_init "$1"
+
+for program in VT-COLOR VT-MONO; do
+    dir=$(e2e_folder)
+    printf '"Small Club"\r\n' >"$dir/ClubName.DAT"
+    printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
+    printf '3600\r\n' >"$dir/StarTime.DAT"
+    printf 'QQ1     5A-ON    10:00' >"$dir/40-SSB.BND"
+    printf '\r\n Volume\r\n Directory of  %s\r\n\r\n 1 File(s)\r\n' "$dir" >"$dir/DIR-FILE"
+
+    e2e_start log "$dir" "$program" VT_SOUND=off VT_PRINTER=none
+    e2e_wait log "PRINTER connected" || exit 1
+    e2e_keys log Enter
+    e2e_wait log "clocks time correct" || exit 1
+    e2e_keys log Enter
+    e2e_wait log "Call Sign" || exit 1
+
+    e2e_tmux resize-window -t log -x 60 -y 20
+    e2e_wait log "This window is too small" || exit 1
+    e2e_type log "QQ7XY"; e2e_keys log Enter
+    e2e_type log "5AON"; e2e_keys log Enter
+    sleep 1.5
+    [ "$(stat -c %s "$dir/40-SSB.BND")" = 22 ] ||
+        e2e_fail "$program: a contact typed into the too-small window was logged unseen"
+    e2e_expect_row log 10 "This window is too small" || exit 1
+
+    # Large enough again: the screen first, then the keys kept meanwhile.
+    e2e_tmux resize-window -t log -x 80 -y 25
+    e2e_wait log "QQ7XY               5A-ON" || exit 1
+    e2e_expect_row log 11 "      3  " || exit 1
+    [ "$(stat -c %s "$dir/40-SSB.BND")" = 44 ] || e2e_fail "$program: the kept keys were lost"
+    e2e_kill log
+done
+echo "logger small window: both builds passed"
