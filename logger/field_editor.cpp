@@ -102,6 +102,8 @@ void Logger::edit_field() {
         Key k = con_.poll(ticks_to_next_change());
         if (upper && k.code >= 'a' && k.code <= 'z') k.code -= 32;
         if (k.none()) continue;
+        // The time since the last contact as the key came: ENTER takes it for the interval.
+        if (s_.contact_number > 1 && s_.rate_display_on) advance_rate_counters();
 
         key_click();
         char c = static_cast<char>(k.code);

@@ -191,6 +191,7 @@ public:
 
     // ---- rate display
     void refresh_rate_display();
+    void advance_rate_counters();
     void draw_projection();
     void restart_last_contact_timer();
     void note_contact_for_rate();

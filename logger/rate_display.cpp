@@ -8,10 +8,10 @@ namespace vt {
 
 void Logger::restart_last_contact_timer() { s_.rate.last_contact_base = p_.clock.timer(); }
 
-void Logger::refresh_rate_display() {
+// The time since the last contact as of now, also where it was last drawn a moment ago: a
+// contact's interval is what it really was, not what the display showed at its last tick.
+void Logger::advance_rate_counters() {
     RateState& r = s_.rate;
-    fg(v_.bright);
-    put(13, 4, " Last Contact ");
     double since = p_.clock.timer() - r.last_contact_base;
     // A help screen left open across midnight must not show a negative time.
     if (since < 0) since += seconds_per_day;
@@ -24,6 +24,13 @@ void Logger::refresh_rate_display() {
         if (r.last_contact_base >= seconds_per_day) r.last_contact_base -= seconds_per_day;
         r.seconds_since_last -= whole * 60;
     }
+}
+
+void Logger::refresh_rate_display() {
+    RateState& r = s_.rate;
+    fg(v_.bright);
+    put(13, 4, " Last Contact ");
+    advance_rate_counters();
     put(14, 10, two_digits(static_cast<int>(r.seconds_since_last)) + " ");
     put(14, 4, " " + using_plain(r.minutes_since_last, 4) + ":");
     put(13, 69, " Average ");
