@@ -307,23 +307,22 @@ void warn_cross_folder_duplicates(const ContestLog& log, const Score& score, std
         const Contact& a = log.contacts[d.first];
         const Contact& b = log.contacts[d.repeat];
         if (a.source->folder == b.source->folder) continue;
-        say(err, "warning: " + contact_place(b) + ": " + b.call + " on " +
-                     b.band_mode().band.adif + " " + group_name(b.band_mode().mode.group) +
-                     " was worked already (" + contact_place(a) +
-                     "); listed as a duplicate and not counted");
+        say(err, "warning: " + contact_place(b) + ": " + b.call + " on " + b.band_mode().band.adif +
+                     " " + group_name(b.band_mode().mode.group) + " was worked already (" +
+                     contact_place(a) + "); listed as a duplicate and not counted");
     }
 }
 
 class StreamSink : public Sink {
-public:
+  public:
     explicit StreamSink(std::ostream& out) : out_(out) {}
 
-protected:
+  protected:
     void write(std::string_view bytes) override {
         out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
-private:
+  private:
     std::ostream& out_;
 };
 

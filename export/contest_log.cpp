@@ -80,7 +80,8 @@ Start find_start(const ContestDir& dir, const ReadOptions& opt) {
             v = read_state_number(dir, start_time_file);
         } catch (const Failure& f) {
             throw ExportError(std::string(start_time_file) + " cannot be read (" +
-                              failure_reason(f) + "); give --start-date YYYY-MM-DD and --start-time HH:MM");
+                              failure_reason(f) +
+                              "); give --start-date YYYY-MM-DD and --start-time HH:MM");
         }
         if (!(v >= 0 && v < seconds_per_day))
             throw ExportError(std::string(start_time_file) + " holds " + state_number_text(v) +
@@ -331,13 +332,15 @@ void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
     // Listed but not searchable: every name is there and none can be opened.
     for (const auto& e : listing.entries)
         if (e.kind == FolderEntry::failed && e.error == EACCES) error = EACCES;
-    if (error) return not_read("cannot read the folder " + folder.path + ": " + reason(error), true);
+    if (error)
+        return not_read("cannot read the folder " + folder.path + ": " + reason(error), true);
 
     bool any = false;
     for (const auto& e : listing.entries) any = any || is_band_file_name(e.name);
     if (!any)
-        return not_read(folder.in_club ? folder.label + " holds no band files (a station that "
-                                                        "made no contacts)"
+        return not_read(folder.in_club ? folder.label +
+                                             " holds no band files (a station that "
+                                             "made no contacts)"
                                        : "no band files (*.BND) in " + dir.absolute_path(),
                         false);
     for (size_t m = 0; m < opt.maps.size(); ++m)
@@ -349,8 +352,9 @@ void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
     std::vector<BandBytes> files = read_band_files(log, folder, listing);
     // Nothing to export is the same fault as no band files at all, whatever the reason.
     if (files.empty())
-        return not_read(folder.in_club ? folder.label + ": none of its band files holds a "
-                                                        "whole record"
+        return not_read(folder.in_club ? folder.label +
+                                             ": none of its band files holds a "
+                                             "whole record"
                                        : "no contacts in " + dir.absolute_path() +
                                              ": none of its band files holds a whole record",
                         false);
@@ -375,8 +379,8 @@ void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
         start.note = "dates unknown";
     }
     if (!dated) log.start_date = start.date;
-    log.start_note += (dated ? "; " : "") + (folder.label.empty() ? "" : folder.label + ": ") +
-                      start.note;
+    log.start_note +=
+        (dated ? "; " : "") + (folder.label.empty() ? "" : folder.label + ": ") + start.note;
     dated = true;
     for (auto& w : start.warnings) log.warnings.push_back(in + w);
 

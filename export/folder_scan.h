@@ -16,7 +16,7 @@ struct FolderEntry {
 
 struct FolderListing {
     std::vector<FolderEntry> entries;  // sorted by name
-    int error = 0;  // why the folder could not be read; no entries then
+    int error = 0;                     // why the folder could not be read; no entries then
 };
 
 // The entries of `path`, links followed.
@@ -24,9 +24,9 @@ FolderListing list_folder(const std::string& path);
 
 struct FileBytes {
     std::string bytes;
-    int error = 0;            // why the file could not be read
-    bool too_large = false;   // it holds more than the limit; `bytes` is then empty
-    long long size = 0;       // the size found: for a file too large, how large it is
+    int error = 0;           // why the file could not be read
+    bool too_large = false;  // it holds more than the limit; `bytes` is then empty
+    long long size = 0;      // the size found: for a file too large, how large it is
 };
 
 // The whole file, up to `limit` bytes. A larger file is not read at all, so a damaged or

@@ -268,10 +268,11 @@ void write_adif(const ContestLog& log, const Station& st, std::time_t created, S
     for (const auto& f : log.folders) stations.push_back(shown_ascii(f.station));
     for (const auto& c : log.contacts) {
         const Mode& m = c.band_mode().mode;
-        std::string r =
-            adif_field("CALL", c.call) + " " + adif_field("QSO_DATE", compact_date(c.date)) + " " +
-            adif_field("TIME_ON", hhmm(c.minute)) + " " +
-            adif_field("BAND", c.band_mode().band.adif) + " " + adif_field("MODE", m.adif_mode) + " ";
+        std::string r = adif_field("CALL", c.call) + " " +
+                        adif_field("QSO_DATE", compact_date(c.date)) + " " +
+                        adif_field("TIME_ON", hhmm(c.minute)) + " " +
+                        adif_field("BAND", c.band_mode().band.adif) + " " +
+                        adif_field("MODE", m.adif_mode) + " ";
         if (!m.adif_submode.empty()) r += adif_field("SUBMODE", m.adif_submode) + " ";
         r +=
             adif_field("CONTEST_ID", "ARRL-FIELD-DAY") + " " + adif_field("CLASS", c.exchange.cls) +
@@ -344,7 +345,8 @@ void write_summary(const ContestLog& log, const Station& st, const Score& score,
         line(pad("Station", width) + "    CW   Phone  Digital   Total  Points  Duplicates");
         for (const auto& row : score.stations)
             station_row(row.name, row.by_group, row.points, row.duplicates);
-        station_row("Total", score.by_group, score.points, static_cast<int>(score.duplicates.size()));
+        station_row("Total", score.by_group, score.points,
+                    static_cast<int>(score.duplicates.size()));
         line("");
     }
     if (score.duplicates.empty()) {
@@ -355,8 +357,8 @@ void write_summary(const ContestLog& log, const Station& st, const Score& score,
             const Contact& a = log.contacts[d.first];
             const Contact& b = log.contacts[d.repeat];
             line("  " + pad(b.call, 9) + " " + pad(b.band_mode().band.adif, 6) + " " +
-                 pad(group_name(b.band_mode().mode.group), 8) + " " + contact_place(b) + ", first " +
-                 contact_place(a));
+                 pad(group_name(b.band_mode().mode.group), 8) + " " + contact_place(b) +
+                 ", first " + contact_place(a));
         }
     }
     line("");

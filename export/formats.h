@@ -46,7 +46,7 @@ struct StationCount {
 };
 
 struct Score {
-    std::vector<BandCount> bands;  // low bands first; only bands with contacts
+    std::vector<BandCount> bands;        // low bands first; only bands with contacts
     std::vector<StationCount> stations;  // in the order of the folders
     std::array<int, 3> by_group{};
     int contacts = 0;
@@ -76,7 +76,7 @@ std::string contacts_category_mode(const ContestLog& log);
 
 // Where an output goes, a piece at a time, so that the whole text is never held at once.
 class Sink {
-public:
+  public:
     virtual ~Sink() = default;
     void put(std::string_view text) {
         buffer_ += text;
@@ -88,19 +88,19 @@ public:
         buffer_.clear();
     }
 
-protected:
+  protected:
     virtual void write(std::string_view bytes) = 0;
 
-private:
+  private:
     static constexpr size_t chunk = 1 << 16;
     std::string buffer_;
 };
 
 class StringSink : public Sink {
-public:
+  public:
     std::string text;
 
-protected:
+  protected:
     void write(std::string_view bytes) override { text += bytes; }
 };
 

@@ -42,28 +42,28 @@ bool has_extension(std::string_view name, std::string_view ext) {
 }
 
 class FdSink : public Sink {
-public:
+  public:
     FdSink(int fd, const std::string& path) : fd_(fd), path_(path) {}
 
-protected:
+  protected:
     void write(std::string_view bytes) override {
         size_t done = 0;
         while (done < bytes.size()) {
             ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw ExportError("cannot write " + path_ + ": " + reason(n < 0 ? errno : ENOSPC));
+            if (n <= 0)
+                throw ExportError("cannot write " + path_ + ": " + reason(n < 0 ? errno : ENOSPC));
             done += static_cast<size_t>(n);
         }
     }
 
-private:
+  private:
     int fd_;
     std::string path_;
 };
 
 // A pipe, a terminal or a device: the output goes into it as it is.
-void write_in_place(const std::string& path, int flags,
-                    const std::function<void(Sink&)>& produce) {
+void write_in_place(const std::string& path, int flags, const std::function<void(Sink&)>& produce) {
     int fd;
     do fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
     while (fd < 0 && errno == EINTR);

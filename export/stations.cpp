@@ -34,8 +34,8 @@ std::string joined(const std::string& folder, const std::string& name) {
 }
 
 // The items of a state file in the folder, or nothing with a warning when it cannot be read.
-std::optional<std::vector<std::string>> read_lines(const std::string& folder,
-                                                   const FolderEntry& e, const std::string& where,
+std::optional<std::vector<std::string>> read_lines(const std::string& folder, const FolderEntry& e,
+                                                   const std::string& where,
                                                    std::vector<std::string>& warnings) {
     FileBytes f = read_bounded(joined(folder, e.name), state_file_limit);
     std::string problem = f.error       ? reason(f.error)
@@ -144,10 +144,9 @@ FolderSet find_folders(const std::vector<std::string>& dirs) {
             f.origin = joined(dir, e.name) + " (a station of the club folder " + dir + ")";
             FolderListing sub = list_folder(f.path);
             if (sub.error) {
-                set.warnings.push_back("cannot read the folder " + f.label + ": " +
-                                       reason(sub.error) +
-                                       "; if it is a station folder, its contacts are not in " +
-                                       "the output");
+                set.warnings.push_back(
+                    "cannot read the folder " + f.label + ": " + reason(sub.error) +
+                    "; if it is a station folder, its contacts are not in " + "the output");
                 set.complete = false;
                 continue;
             }
@@ -177,8 +176,9 @@ FolderSet find_folders(const std::vector<std::string>& dirs) {
     std::vector<std::optional<Identity>> ids;
     for (const auto& f : set.folders) {
         struct stat st {};
-        ids.push_back(::stat(f.path.c_str(), &st) == 0 ? std::optional(Identity{st.st_dev, st.st_ino})
-                                                       : std::nullopt);
+        ids.push_back(::stat(f.path.c_str(), &st) == 0
+                          ? std::optional(Identity{st.st_dev, st.st_ino})
+                          : std::nullopt);
     }
     for (size_t i = 0; i < set.folders.size(); ++i)
         for (size_t k = 0; k < i; ++k) {
