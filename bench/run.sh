@@ -6,3 +6,4 @@ b=${1:-build}
 cmake --build "$b" --target logger_pty_bench >/dev/null
 "$b/bench/logger_pty_bench" "$b/VT-COLOR"
 if [ -x "$b/bench/sort_bench" ]; then "$b/bench/sort_bench"; fi
+if [ -x "$b/bench/export_bench" ]; then "$b/bench/export_bench"; fi
