@@ -249,23 +249,27 @@ void require_station(const Options& o) {
 
 std::string export_help() {
     return R"(Usage: vt-export COMMAND [OPTIONS]
-Export the contacts of a Field Day contest folder. The folder is only read.
+Export the contacts of a Field Day contest folder, or of a club folder (it holds
+CLUB.DAT and one station folder per station, each with STATION.DAT). The folders
+are only read.
 
 Commands:
   cabrillo   a Cabrillo 3.0 log for ARRL Field Day (needs --call, --class, --section)
   adif       an ADIF 3.1 file (.adi) (needs --call, --class, --section)
-  summary    contacts per band and mode, QSO points, score, duplicates and the
-             exchanges to check
+  summary    contacts per band and mode (and per station), QSO points, score,
+             duplicates and the exchanges to check
 
 Options:
-  -d, --dir DIR               the contest folder (default: the current directory);
-                              give it again for each copy to merge, as the folders
-                              of two laptops
-  -o, --output FILE           write FILE instead of standard output
+  -d, --dir DIR               the contest, station or club folder (default: the
+                              current directory); give it again for each folder to
+                              merge, as station folders copied from the laptops
+  -o, --output FILE           write FILE instead of standard output; a pipe, a
+                              terminal or a device is written in place
       --call CALL             the station's call sign
       --class CLASS           the station's Field Day class, as 3A
       --section SECT          the station's ARRL/RAC section, as NH
-      --club NAME             the club (default: the name in ClubName.DAT)
+      --club NAME             the club (default: the name in CLUB.DAT or
+                              ClubName.DAT)
       --operators "C1 C2"     the operators' call signs (default: the station's call)
       --category-operator X   CATEGORY-OPERATOR of the Cabrillo header, as MULTI-OP;
       --category-assisted X   likewise -ASSISTED, -BAND, -MODE, -POWER, -STATION,
@@ -289,6 +293,7 @@ Options:
 Exit status: 0 every whole record of every band file is in the output (there may
 be warnings); 1 the output was written, but a record is missing from it or has a
 made-up time (see the warnings); 2 nothing was written.
+See vt-export(1) for club folders, the dates and the checks.
 )";
 }
 
