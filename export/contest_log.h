@@ -119,16 +119,15 @@ struct ContestLog {
     const StationFolder& folder_of(const Contact& c) const { return folders[c.source->folder]; }
 };
 
-// Throws ExportError for a folder that cannot be exported (no band files, or none that holds a
-// whole record; a name that gives no band or mode; no way to date the contacts; a folder that
-// cannot be read). A band file that cannot be read, or is larger than any band file, is left
-// out with a warning and makes the log incomplete; so is a station folder of a club that
-// cannot be read.
-ContestLog read_contest(const ContestDir& dir, const ReadOptions& options);
 // Several folders as one log: every contact of every folder in time order, each folder dated
-// by its own state files.
-ContestLog read_contests(const std::vector<ContestDir>& dirs, const ReadOptions& options);
+// by its own state files. Throws ExportError for a folder that cannot be exported (no band
+// files, or none that holds a whole record; a name that gives no band or mode; no way to date
+// the contacts; a folder that cannot be read). A band file that cannot be read, or is larger than
+// any band file, is left out with a warning and makes the log incomplete; so is a station folder of
+// a club that cannot be read.
 ContestLog read_folders(const FolderSet& set, const ReadOptions& options);
+// One folder as --dir names it.
+ContestLog read_contest(const ContestDir& dir, const ReadOptions& options);
 
 // Bytes outside printable ASCII replaced by '?', so no output line can be broken by them.
 std::string printable(std::string_view text);
