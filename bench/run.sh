@@ -8,3 +8,4 @@ cmake --build "$b" --target logger_pty_bench >/dev/null
 if [ -x "$b/bench/sort_bench" ]; then "$b/bench/sort_bench"; fi
 cmake --build "$b" --target endurance_bench >/dev/null
 "$b/bench/endurance_bench"
+if [ -x "$b/bench/export_bench" ]; then "$b/bench/export_bench"; fi

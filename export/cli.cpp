@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -12,6 +13,8 @@
 #include "export/formats.h"
 #include "export/output_file.h"
 #include "export/sections.h"
+#include "export/shown_text.h"
+#include "export/stations.h"
 
 namespace vt {
 
@@ -78,8 +81,7 @@ std::string to_lower_ascii(std::string s) {
 // where it can still be fixed.
 std::string category_value(const std::string& category, const std::string& v) {
     if (auto known = cabrillo_category_value(category, v)) return *known;
-    std::string shown = printable(v.substr(0, 30));
-    throw UsageError("--category-" + to_lower_ascii(category) + ": " + shown +
+    throw UsageError("--category-" + to_lower_ascii(category) + ": " + v.substr(0, 30) +
                      " is not a Cabrillo CATEGORY-" + category + "; give one of " +
                      cabrillo_category_list(category));
 }
@@ -247,23 +249,27 @@ void require_station(const Options& o) {
 
 std::string export_help() {
     return R"(Usage: vt-export COMMAND [OPTIONS]
-Export the contacts of a Field Day contest folder. The folder is only read.
+Export the contacts of a Field Day contest folder, or of a club folder (it holds
+CLUB.DAT and one station folder per station, each with STATION.DAT). The folders
+are only read.
 
 Commands:
   cabrillo   a Cabrillo 3.0 log for ARRL Field Day (needs --call, --class, --section)
   adif       an ADIF 3.1 file (.adi) (needs --call, --class, --section)
-  summary    contacts per band and mode, QSO points, score, duplicates and the
-             exchanges to check
+  summary    contacts per band and mode (and per station), QSO points, score,
+             duplicates and the exchanges to check
 
 Options:
-  -d, --dir DIR               the contest folder (default: the current directory);
-                              give it again for each copy to merge, as the folders
-                              of two laptops
-  -o, --output FILE           write FILE instead of standard output
+  -d, --dir DIR               the contest, station or club folder (default: the
+                              current directory); give it again for each folder to
+                              merge, as station folders copied from the laptops
+  -o, --output FILE           write FILE instead of standard output; a pipe, a
+                              terminal or a device is written in place
       --call CALL             the station's call sign
       --class CLASS           the station's Field Day class, as 3A
       --section SECT          the station's ARRL/RAC section, as NH
-      --club NAME             the club (default: the name in ClubName.DAT)
+      --club NAME             the club (default: the name in CLUB.DAT or
+                              ClubName.DAT)
       --operators "C1 C2"     the operators' call signs (default: the station's call)
       --category-operator X   CATEGORY-OPERATOR of the Cabrillo header, as MULTI-OP;
       --category-assisted X   likewise -ASSISTED, -BAND, -MODE, -POWER, -STATION,
@@ -287,44 +293,50 @@ Options:
 Exit status: 0 every whole record of every band file is in the output (there may
 be warnings); 1 the output was written, but a record is missing from it or has a
 made-up time (see the warnings); 2 nothing was written.
+See vt-export(1) for club folders, the dates and the checks.
 )";
 }
 
 namespace {
 
-// The same folder named twice would count every contact twice over.
-void refuse_same_folder(const std::vector<std::string>& dirs) {
-    std::vector<std::pair<dev_t, ino_t>> seen;
-    for (const auto& d : dirs) {
-        struct stat st {};
-        if (::stat(d.c_str(), &st) != 0) continue;  // named by the folder read
-        for (size_t i = 0; i < seen.size(); ++i)
-            if (seen[i] == std::make_pair(st.st_dev, st.st_ino))
-                throw ExportError("--dir " + dirs[i] + " and --dir " + d + " are the same folder");
-        seen.emplace_back(st.st_dev, st.st_ino);
-    }
+// Every message goes out through here: what it quotes of names and values from outside is
+// shown with its control characters escaped.
+void say(std::ostream& err, const std::string& message) {
+    err << "vt-export: " << shown(message) << "\n";
 }
 
 // Each duplicate whose first contact is in another folder: the same call worked from two
-// laptops, or a contact logged in both copies.
+// stations or laptops, or a contact logged in both copies.
 void warn_cross_folder_duplicates(const ContestLog& log, const Score& score, std::ostream& err) {
     for (const auto& d : score.duplicates) {
         const Contact& a = log.contacts[d.first];
         const Contact& b = log.contacts[d.repeat];
-        if (a.folder == b.folder) continue;
-        err << "vt-export: warning: " << contact_place(b) << ": " << b.call << " on "
-            << b.band_mode.band.adif << " " << group_name(b.band_mode.mode.group)
-            << " was worked already (" << contact_place(a)
-            << "); listed as a duplicate and not counted\n";
+        if (a.source->folder == b.source->folder) continue;
+        say(err, "warning: " + contact_place(b) + ": " + b.call + " on " + b.band_mode().band.adif +
+                     " " + group_name(b.band_mode().mode.group) + " was worked already (" +
+                     contact_place(a) + "); listed as a duplicate and not counted");
     }
 }
+
+class StreamSink : public Sink {
+  public:
+    explicit StreamSink(std::ostream& out) : out_(out) {}
+
+  protected:
+    void write(std::string_view bytes) override {
+        out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+  private:
+    std::ostream& out_;
+};
 
 }  // namespace
 
 int run_export(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                std::time_t now) {
     auto fail = [&](const std::string& msg) {
-        err << "vt-export: " << msg << "\n";
+        say(err, msg);
         return exit_failed;
     };
     Options o;
@@ -342,62 +354,62 @@ int run_export(const std::vector<std::string>& args, std::ostream& out, std::ost
         if (o.command.empty()) throw UsageError("no command given");
         if (o.command != "summary") require_station(o);
     } catch (const UsageError& e) {
-        err << "vt-export: " << e.what() << "\nTry 'vt-export --help' for more information.\n";
+        say(err, e.what());
+        err << "Try 'vt-export --help' for more information.\n";
         return exit_failed;
     }
     if (o.dirs.empty()) o.dirs.push_back(".");
 
     try {
-        refuse_same_folder(o.dirs);
-        std::vector<ContestDir> dirs;
-        for (const auto& d : o.dirs) dirs.emplace_back(d);
+        FolderSet set = find_folders(o.dirs);
         o.read.dates_needed = o.command != "summary";
-        ContestLog log = read_contests(dirs, o.read);
-        if (o.read.dates_needed) err << "vt-export: " << log.start_note << "\n";
-        for (const auto& n : log.notes) err << "vt-export: note: " << n << "\n";
-        for (const auto& w : log.warnings) err << "vt-export: warning: " << w << "\n";
+        ContestLog log = read_folders(set, o.read);
+        if (o.read.dates_needed) say(err, log.start_note);
+        for (const auto& n : log.notes) say(err, "note: " + n);
+        for (const auto& w : log.warnings) say(err, "warning: " + w);
         if (!o.station.section.empty() && !known_section(o.station.section))
-            err << "vt-export: warning: --section " << o.station.section
-                << " is not an ARRL or RAC section\n";
+            say(err, "warning: --section " + o.station.section + " is not an ARRL or RAC section");
 
         Score score = score_log(log, o.power_multiplier, o.bonus);
         warn_cross_folder_duplicates(log, score, err);
-        std::string text;
+        std::function<void(Sink&)> produce;
         if (o.command == "cabrillo") {
-            text = make_cabrillo(log, o.station, score);
+            produce = [&](Sink& s) { write_cabrillo(log, o.station, score, s); };
         } else if (o.command == "adif") {
-            text = make_adif(log, o.station, now);
-            std::set<std::string> told;
-            for (const auto& c : log.contacts)
-                if (c.band_mode.mode.generic && told.insert(c.folder + "/" + c.band_file).second)
-                    err << "vt-export: note: "
-                        << (c.folder.empty() ? "" : c.folder + "/") + c.band_file
-                        << " names no exact mode; its ADIF MODE is " << c.band_mode.mode.adif_mode
-                        << " (name it with --map " << c.band_file.substr(0, c.band_file.size() - 4)
-                        << "=" << c.band_mode.band.number << ",MODE)\n";
+            produce = [&](Sink& s) { write_adif(log, o.station, now, s); };
+            for (const auto& b : log.sources)
+                if (b.band_mode.mode.generic)
+                    say(err, "note: " + b.place + " names no exact mode; its ADIF MODE is " +
+                                 b.band_mode.mode.adif_mode + " (name it with --map " +
+                                 b.name.substr(0, b.name.size() - 4) + "=" +
+                                 b.band_mode.band.number + ",MODE)");
         } else {
-            text = make_summary(log, o.station, score);
+            produce = [&](Sink& s) { write_summary(log, o.station, score, s); };
         }
 
         if (o.output.empty() || o.output == "-") {
-            out << text;
+            StreamSink sink(out);
+            produce(sink);
             if (!out.flush()) return fail("cannot write to standard output");
         } else {
-            write_output_file(dirs, o.output, text);
-            err << "vt-export: wrote " << log.contacts.size() << " contacts from "
-                << log.band_files.size() << " band files to " << o.output << "\n";
+            // The contest's own files may be in any folder read, and beside CLUB.DAT.
+            std::vector<std::string> folders = o.dirs;
+            for (const auto& f : log.folders) folders.push_back(f.path);
+            write_output_file(folders, o.output, produce);
+            say(err, "wrote " + std::to_string(log.contacts.size()) + " contacts from " +
+                         std::to_string(log.sources.size()) + " band files to " + o.output);
         }
         if (!log.complete) {
-            err << "vt-export: the output is incomplete: see the warnings above\n";
+            say(err, "the output is incomplete: see the warnings above");
             return exit_incomplete;
         }
         return exit_complete;
     } catch (const ExportError& e) {
-        for (const auto& n : e.notes) err << "vt-export: note: " << n << "\n";
-        for (const auto& w : e.warnings) err << "vt-export: warning: " << w << "\n";
+        for (const auto& n : e.notes) say(err, "note: " + n);
+        for (const auto& w : e.warnings) say(err, "warning: " + w);
         return fail(e.what());
     } catch (const Failure& f) {
-        return fail(f.what());
+        return fail(f.sys_errno ? std::string(f.what()) + ": " + reason(f.sys_errno) : f.what());
     }
 }
 

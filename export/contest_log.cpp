@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 #include "base/failure.h"
 #include "base/timebase.h"
+#include "export/folder_scan.h"
 #include "export/sections.h"
+#include "export/shown_text.h"
 #include "logfiles/log_files.h"
 
 namespace vt {
@@ -34,6 +37,10 @@ bool in_class_set(char c) {
 std::string_view trim_right(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
+}
+
+std::string failure_reason(const Failure& f) {
+    return f.sys_errno ? reason(f.sys_errno) : f.what();
 }
 
 std::string hhmm_text(int minute) {
@@ -72,7 +79,8 @@ Start find_start(const ContestDir& dir, const ReadOptions& opt) {
         try {
             v = read_state_number(dir, start_time_file);
         } catch (const Failure& f) {
-            throw ExportError(std::string(start_time_file) + " cannot be read (" + f.what() +
+            throw ExportError(std::string(start_time_file) + " cannot be read (" +
+                              failure_reason(f) +
                               "); give --start-date YYYY-MM-DD and --start-time HH:MM");
         }
         if (!(v >= 0 && v < seconds_per_day))
@@ -149,7 +157,7 @@ void check_field(std::vector<std::string>& warnings, const std::string& where, c
 
 // Warns once per band file: the first contact past the limit and how many follow it.
 void warn_late(std::vector<std::string>& warnings, const std::string& file,
-               const std::vector<Contact>& contacts, const EventStart& start) {
+               std::span<const Contact> contacts, const EventStart& start) {
     const Contact* first_day = nullptr;
     const Contact* first_long = nullptr;
     int days = 0, longs = 0;
@@ -240,101 +248,172 @@ bool names_file(const std::string& map_name, const std::string& file) {
     return iequals(map_name, file) || iequals(map_name, file.substr(0, file.size() - 4));
 }
 
-// One folder, its contacts in time order; `maps_used` marks the --map names that named a file.
-ContestLog read_folder(const ContestDir& dir, const ReadOptions& opt,
-                       std::vector<bool>& maps_used) {
-    ContestLog log;
-    std::vector<std::string> names = dir.names_with_extension("BND");
-    if (names.empty()) throw ExportError("no band files (*.BND) in " + dir.absolute_path());
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Stops the export, with what was found on the way said first.
+[[noreturn]] void fail(const ContestLog& log, const std::string& what) {
+    ExportError e(what);
+    e.notes = log.notes;
+    e.warnings = log.warnings;
+    throw e;
+}
+
+// The band files of one folder, read whole, and those that could not be.
+struct BandBytes {
+    std::string name;
+    std::string bytes;
+};
+
+std::vector<BandBytes> read_band_files(ContestLog& log, const StationFolder& folder,
+                                       const FolderListing& listing) {
+    std::string in = folder.label.empty() ? "" : folder.label + "/";
+    std::vector<BandBytes> kept;
+    auto left_out = [&](const std::string& name, const std::string& why) {
+        log.warnings.push_back(in + name + " " + why + "; its contacts are not in the output");
+        log.complete = false;
+    };
+    auto too_large = [&](const std::string& name, long long size) {
+        left_out(name, "holds " + std::to_string(size) + " bytes, more than the " +
+                           std::to_string(max_contacts * record_size) + " of the " +
+                           std::to_string(max_contacts) +
+                           " contacts a band file can hold, so it is no band file the logger "
+                           "wrote");
+    };
+    for (const auto& e : listing.entries) {
+        if (!is_band_file_name(e.name)) continue;
+        if (e.kind == FolderEntry::failed) {
+            left_out(e.name, "cannot be read (" + reason(e.error) + ")");
+            continue;
+        }
+        if (e.kind != FolderEntry::file) continue;
+        if (static_cast<unsigned long long>(e.size) > max_band_file_bytes) {
+            too_large(e.name, e.size);
+            continue;
+        }
+        FileBytes f = read_bounded(joined(folder.path, e.name), max_band_file_bytes);
+        if (f.error) {
+            left_out(e.name, "cannot be read (" + reason(f.error) + ")");
+        } else if (f.too_large) {
+            too_large(e.name, f.size);
+        } else if (f.bytes.empty()) {
+            log.notes.push_back(in + e.name +
+                                " is empty (a band chosen and never used) and was skipped");
+        } else if (f.bytes.size() < static_cast<size_t>(record_size)) {
+            log.warnings.push_back(in + e.name + " holds " + std::to_string(f.bytes.size()) +
+                                   " bytes, not one whole record, and was skipped");
+        } else {
+            kept.push_back({e.name, std::move(f.bytes)});
+        }
+    }
+    return kept;
+}
+
+// One folder's contacts into `log`, each band file's in record order.
+void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
+                 const ReadOptions& opt, std::vector<bool>& maps_used, bool& dated) {
+    const StationFolder& folder = log.folders[index];
+    std::string in = folder.label.empty() ? "" : folder.label + "/";
+    ContestDir dir(folder.path);
+
+    // A station of a club that cannot be read is a warning, as an unreadable band file is;
+    // a folder named on the command line is what the export was asked for.
+    auto not_read = [&](const std::string& what, bool fault) {
+        if (!folder.in_club) fail(log, what);
+        if (fault) {
+            log.warnings.push_back(what + "; its contacts are not in the output");
+            log.complete = false;
+        } else {
+            log.notes.push_back(what);
+        }
+    };
+    int error = listing.error;
+    // Listed but not searchable: every name is there and none can be opened.
+    for (const auto& e : listing.entries)
+        if (e.kind == FolderEntry::failed && e.error == EACCES) error = EACCES;
+    if (error)
+        return not_read("cannot read the folder " + folder.path + ": " + reason(error), true);
+
+    bool any = false;
+    for (const auto& e : listing.entries) any = any || is_band_file_name(e.name);
+    if (!any)
+        return not_read(folder.in_club ? folder.label +
+                                             " holds no band files (a station that "
+                                             "made no contacts)"
+                                       : "no band files (*.BND) in " + dir.absolute_path(),
+                        false);
     for (size_t m = 0; m < opt.maps.size(); ++m)
-        for (const auto& f : names)
-            if (names_file(opt.maps[m].first, f)) maps_used[m] = true;
+        for (const auto& e : listing.entries)
+            if (is_band_file_name(e.name) && names_file(opt.maps[m].first, e.name))
+                maps_used[m] = true;
 
     // Read first, so that a band chosen and never used, whatever its name, is only a note.
-    std::vector<std::string> contents;
-    for (const auto& f : names) {
-        std::string bytes;
-        try {
-            bytes = dir.read_all(f);
-        } catch (const Failure& e) {
-            log.warnings.push_back(f + " cannot be read (" + e.what() +
-                                   "); its contacts are not in the output");
-            log.complete = false;
-            continue;
-        }
-        if (bytes.empty()) {
-            log.notes.push_back(f + " is empty (a band chosen and never used) and was skipped");
-            continue;
-        }
-        if (bytes.size() < static_cast<size_t>(record_size)) {
-            log.warnings.push_back(f + " holds " + std::to_string(bytes.size()) +
-                                   " bytes, not one whole record, and was skipped");
-            continue;
-        }
-        log.band_files.push_back(f);
-        contents.push_back(std::move(bytes));
-    }
+    std::vector<BandBytes> files = read_band_files(log, folder, listing);
     // Nothing to export is the same fault as no band files at all, whatever the reason.
-    if (log.band_files.empty()) {
-        ExportError e("no contacts in " + dir.absolute_path() +
-                      ": none of its band files holds a whole record");
-        e.notes = log.notes;
-        e.warnings = log.warnings;
-        throw e;
-    }
+    if (files.empty())
+        return not_read(folder.in_club ? folder.label +
+                                             ": none of its band files holds a "
+                                             "whole record"
+                                       : "no contacts in " + dir.absolute_path() +
+                                             ": none of its band files holds a whole record",
+                        false);
 
-    std::vector<std::optional<BandMode>> modes;
+    std::vector<BandMode> modes;
     std::string unknown;
-    for (const auto& f : log.band_files) {
-        auto bm = mapped(opt, f);
-        if (!bm) bm = parse_band_mode(f);
-        if (!bm) unknown += (unknown.empty() ? "" : ", ") + f;
-        modes.push_back(bm);
+    for (const auto& f : files) {
+        auto bm = mapped(opt, f.name);
+        if (!bm) bm = parse_band_mode(f.name);
+        if (!bm) unknown += (unknown.empty() ? "" : ", ") + in + f.name;
+        modes.push_back(bm.value_or(BandMode{}));
     }
     if (!unknown.empty())
-        throw ExportError("no band or mode in the name of " + unknown + "; " +
-                          accepted_band_modes() + "; or say what a file holds with --map " +
-                          "NAME=BAND,MODE (as --map 6=6,SSB)");
+        fail(log, "no band or mode in the name of " + unknown + "; " + accepted_band_modes() +
+                      "; or say what a file holds with --map NAME=BAND,MODE (as --map 6=6,SSB)");
 
     Start start;
     try {
         start = find_start(dir, opt);
-    } catch (const ExportError&) {
-        if (opt.dates_needed) throw;
+    } catch (const ExportError& e) {
+        if (opt.dates_needed) fail(log, in + e.what());
         start.note = "dates unknown";
     }
-    log.start_date = start.date;
-    log.start_note = start.note;
-    for (auto& w : start.warnings) log.warnings.push_back(w);
+    if (!dated) log.start_date = start.date;
+    log.start_note +=
+        (dated ? "; " : "") + (folder.label.empty() ? "" : folder.label + ": ") + start.note;
+    dated = true;
+    for (auto& w : start.warnings) log.warnings.push_back(in + w);
 
-    if (dir.exists(club_name_file)) {
+    if (!log.club && dir.exists(club_name_file)) {
         try {
             std::string club(trim_right(printable(read_state_item(dir, club_name_file))));
             if (!club.empty()) log.club = club;
-        } catch (const Failure&) {
-            log.warnings.push_back(std::string(club_name_file) + " is empty");
+        } catch (const Failure& f) {
+            log.warnings.push_back(in + club_name_file + " cannot be read (" + failure_reason(f) +
+                                   ")");
         }
     }
 
-    for (size_t b = 0; b < log.band_files.size(); ++b) {
-        const std::string& file = log.band_files[b];
-        const std::string& bytes = contents[b];
+    for (size_t b = 0; b < files.size(); ++b) {
+        log.sources.push_back({files[b].name, in + files[b].name, modes[b], index});
+        const BandSource* source = &log.sources.back();
+        std::string bytes = std::move(files[b].bytes);
         size_t count = bytes.size() / record_size;
         // Not a fault: the logger may be writing that record, or it was cut off at a crash;
         // every whole record before it is in the output.
         if (size_t tail = bytes.size() % record_size)
-            log.warnings.push_back(file + ": the last " + std::to_string(tail) +
+            log.warnings.push_back(source->place + ": the last " + std::to_string(tail) +
                                    " bytes are not a whole record and were left out");
-        std::vector<Contact> band;
+        size_t first = log.contacts.size();
         std::vector<std::optional<int>> minutes;
+        minutes.reserve(count);
         for (size_t i = 0; i < count; ++i) {
             auto rec = ContactRecord::from_bytes(
                 std::string_view(bytes).substr(i * record_size, record_size));
-            Contact c;
-            c.band_file = file;
+            Contact& c = log.contacts.emplace_back();
+            c.source = source;
             c.number = static_cast<int>(i + 1);
-            c.band_mode = *modes[b];
-            std::string where = file + " contact " + std::to_string(c.number);
+            std::string where = source->place + " contact " + std::to_string(c.number);
             std::string_view call = trim_right(rec.call);
             std::string_view cs = trim_right(rec.section);
             check_field(log.warnings, where, "call sign", call, in_call_set, "A-Z, 0-9, ? and *");
@@ -355,79 +434,94 @@ ContestLog read_folder(const ContestDir& dir, const ReadOptions& opt,
                 c.time_known = false;
             }
             minutes.push_back(m);
-            band.push_back(std::move(c));
         }
         auto days = assign_days(minutes, start.event);
         std::optional<int> last;
-        for (size_t i = 0; i < band.size(); ++i) {
+        for (size_t i = 0; i < count; ++i) {
+            Contact& c = log.contacts[first + i];
             if (minutes[i]) last = minutes[i];
-            band[i].minute = last ? *last : (start.event.known ? start.event.minute : 0);
-            band[i].day = days[i];
-            band[i].date = add_days(start.date, days[i]);
+            c.minute = last ? *last : (start.event.known ? start.event.minute : 0);
+            c.day = days[i];
+            c.date = add_days(start.date, days[i]);
         }
-        if (opt.dates_needed) warn_late(log.warnings, file, band, start.event);
-        for (auto& c : band) log.contacts.push_back(std::move(c));
+        if (opt.dates_needed)
+            warn_late(log.warnings, source->place,
+                      std::span<const Contact>(log.contacts).subspan(first), start.event);
     }
-    return log;
 }
 
 long minute_of(const Contact& c) {
     return days_from_civil(c.date) * minutes_per_day + c.minute;
 }
 
+// Stable: contacts of one minute keep the folders' order, the band files' and their own. Sorts
+// an index and moves each contact once along the cycles of the order found, so no second copy
+// of the contacts is ever made.
+void sort_by_time(std::vector<Contact>& contacts) {
+    std::vector<std::pair<long, size_t>> order(contacts.size());
+    for (size_t i = 0; i < contacts.size(); ++i) order[i] = {minute_of(contacts[i]), i};
+    std::sort(order.begin(), order.end());
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i].second == i) continue;
+        Contact held = std::move(contacts[i]);
+        size_t at = i;
+        for (;;) {
+            size_t from = order[at].second;
+            order[at].second = at;
+            if (from == i) {
+                contacts[at] = std::move(held);
+                break;
+            }
+            contacts[at] = std::move(contacts[from]);
+            at = from;
+        }
+    }
+}
+
 }  // namespace
 
+bool is_band_file_name(std::string_view name) {
+    return name.size() > 4 && iequals(name.substr(name.size() - 4), ".BND");
+}
+
 std::string contact_place(const Contact& c) {
-    return (c.folder.empty() ? "" : c.folder + "/") + c.band_file + " contact " +
-           std::to_string(c.number);
+    return c.source->place + " contact " + std::to_string(c.number);
 }
 
 ContestLog read_contest(const ContestDir& dir, const ReadOptions& opt) {
-    return read_contests({dir}, opt);
+    return read_folders(find_folders({dir.path()}), opt);
 }
 
-ContestLog read_contests(const std::vector<ContestDir>& dirs, const ReadOptions& opt) {
+ContestLog read_folders(const FolderSet& set, const ReadOptions& opt) {
     ContestLog log;
-    std::vector<bool> maps_used(opt.maps.size(), false);
-    bool several = dirs.size() > 1;
-    for (size_t d = 0; d < dirs.size(); ++d) {
-        // Every message about a folder begins with the name of one of its files, so the
-        // folder in front of it says where to look.
-        std::string label = several ? dirs[d].path() : "";
-        std::string in = several ? label + "/" : "";
-        ContestLog one;
-        try {
-            one = read_folder(dirs[d], opt, maps_used);
-        } catch (const ExportError& e) {
-            if (!several) throw;
-            // The messages that name the folder already need no file name in front.
-            std::string what = e.what();
-            bool named = what.find(dirs[d].absolute_path()) != std::string::npos;
-            ExportError all(named ? what : in + what);
-            all.notes = log.notes;
-            all.warnings = log.warnings;
-            for (const auto& n : e.notes) all.notes.push_back(in + n);
-            for (const auto& w : e.warnings) all.warnings.push_back(in + w);
-            throw all;
-        }
-        if (d == 0) log.start_date = one.start_date;
-        log.start_note += (d ? "; " : "") + (several ? label + ": " : "") + one.start_note;
-        if (!log.club) log.club = one.club;
-        for (auto& f : one.band_files) log.band_files.push_back(in + f);
-        for (auto& w : one.warnings) log.warnings.push_back(in + w);
-        for (auto& n : one.notes) log.notes.push_back(in + n);
-        for (auto& c : one.contacts) {
-            c.folder = label;
-            log.contacts.push_back(std::move(c));
-        }
-        log.complete = log.complete && one.complete;
+    log.folders = set.folders;
+    log.club = set.club;
+    log.notes = set.notes;
+    log.warnings = set.warnings;
+    log.complete = set.complete;
+    // Room for every contact at once: a log grown by doubling would need twice its size.
+    std::vector<FolderListing> listings;
+    size_t records = 0;
+    for (const auto& f : set.folders) {
+        listings.push_back(list_folder(f.path));
+        for (const auto& e : listings.back().entries)
+            if (e.kind == FolderEntry::file && is_band_file_name(e.name) &&
+                static_cast<unsigned long long>(e.size) <= max_band_file_bytes)
+                records += static_cast<size_t>(e.size) / record_size;
     }
+    log.contacts.reserve(records);
+
+    std::vector<bool> maps_used(opt.maps.size(), false);
+    bool dated = false;
+    for (size_t i = 0; i < log.folders.size(); ++i) {
+        read_folder(log, i, listings[i], opt, maps_used, dated);
+        listings[i] = {};
+    }
+    if (log.sources.empty()) fail(log, "no contacts in any station folder");
     for (size_t m = 0; m < opt.maps.size(); ++m)
         if (!maps_used[m])
             log.warnings.push_back("--map " + opt.maps[m].first + ": no such band file");
-    // Stable, so contacts of one minute keep the folders' order, the band files' and their own.
-    std::stable_sort(log.contacts.begin(), log.contacts.end(),
-                     [](auto& a, auto& b) { return minute_of(a) < minute_of(b); });
+    sort_by_time(log.contacts);
     return log;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Every contact of a contest folder, dated and in time order, read without writing anything.
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -9,7 +10,9 @@
 
 #include "export/band_mode.h"
 #include "export/civil_date.h"
+#include "export/stations.h"
 #include "logfiles/contest_dir.h"
+#include "logfiles/log_files.h"
 
 namespace vt {
 
@@ -45,11 +48,26 @@ struct EventStart {
 std::vector<int> assign_days(const std::vector<std::optional<int>>& minutes,
                              const EventStart& start);
 
-struct Contact {
-    std::string folder;     // the --dir it came from; empty when only one was given
-    std::string band_file;  // the file's name as it is in the folder
-    int number = 0;         // record number in its band file, from 1
+// A band file that holds contacts.
+struct BandSource {
+    std::string name;   // as it is in its folder
+    std::string place;  // the name with its folder's label in front, for messages
     BandMode band_mode;
+    size_t folder = 0;  // index into ContestLog::folders
+};
+
+// The largest band file the logger can leave: its most contacts, and a record cut off while it
+// was written. Anything larger is no band file, and is not read.
+inline constexpr size_t max_band_file_bytes =
+    static_cast<size_t>(max_contacts) * record_size + record_size - 1;
+
+// A name of the *.BND form, any letter case.
+bool is_band_file_name(std::string_view name);
+
+struct Contact {
+    // Shared by every contact of its band file, so a contact holds only what is its own.
+    const BandSource* source = nullptr;
+    int number = 0;    // record number in its band file, from 1
     std::string call;  // trailing blanks dropped; bytes that cannot be written shown as '?'
     ClassSection exchange;
     CivilDate date;
@@ -58,6 +76,8 @@ struct Contact {
     bool time_known = true;
     // What the sponsor's check would find wrong with the received exchange; empty when nothing.
     std::string exchange_problem;
+
+    const BandMode& band_mode() const { return source->band_mode; }
 };
 
 // "40-SSB.BND contact 3", with the folder in front when several were merged.
@@ -77,8 +97,10 @@ struct ContestLog {
     // How the start date and time were found, for the output's header and standard error.
     std::string start_note;
     std::optional<std::string> club;
-    // The band files that hold contacts, with their folders in front when several were merged.
-    std::vector<std::string> band_files;
+    std::vector<StationFolder> folders;
+    // The band files that hold contacts. A deque, so the contacts' pointers stay good as it
+    // grows and when the log is moved.
+    std::deque<BandSource> sources;
     std::vector<Contact> contacts;  // time order across all bands and folders
     std::vector<std::string> warnings;
     // Said on standard error without being a fault, as an empty band file that was skipped.
@@ -86,16 +108,26 @@ struct ContestLog {
     // False when a whole record is missing from the output (its band file could not be read)
     // or stands in it with a made-up time.
     bool complete = true;
+
+    ContestLog() = default;
+    ContestLog(ContestLog&&) = default;
+    ContestLog& operator=(ContestLog&&) = default;
+    // A copy's contacts would point into the original's band files.
+    ContestLog(const ContestLog&) = delete;
+    ContestLog& operator=(const ContestLog&) = delete;
+
+    const StationFolder& folder_of(const Contact& c) const { return folders[c.source->folder]; }
 };
 
-// Throws ExportError for a folder that cannot be exported (no band files, or none that holds a
-// whole record; a name that gives no band or mode; no way to date the contacts); a folder that
-// cannot be read comes as Failure. A band file that cannot be read is left out with a warning and
-// makes the log incomplete.
+// Several folders as one log: every contact of every folder in time order, each folder dated
+// by its own state files. Throws ExportError for a folder that cannot be exported (no band
+// files, or none that holds a whole record; a name that gives no band or mode; no way to date
+// the contacts; a folder that cannot be read). A band file that cannot be read, or is larger than
+// any band file, is left out with a warning and makes the log incomplete; so is a station folder of
+// a club that cannot be read.
+ContestLog read_folders(const FolderSet& set, const ReadOptions& options);
+// One folder as --dir names it.
 ContestLog read_contest(const ContestDir& dir, const ReadOptions& options);
-// Several copies of one contest (the folders of two laptops) as one log: every contact of every
-// folder in time order, each folder dated by its own state files.
-ContestLog read_contests(const std::vector<ContestDir>& dirs, const ReadOptions& options);
 
 // Bytes outside printable ASCII replaced by '?', so no output line can be broken by them.
 std::string printable(std::string_view text);

@@ -5,6 +5,8 @@
 #include <map>
 #include <tuple>
 
+#include "export/shown_text.h"
+
 namespace vt {
 
 namespace {
@@ -111,8 +113,8 @@ std::string cabrillo_category_list(std::string_view category) {
 std::string contacts_category_band(const ContestLog& log) {
     const Contact* first = log.contacts.empty() ? nullptr : &log.contacts.front();
     for (const auto& c : log.contacts)
-        if (c.band_mode.band.order != first->band_mode.band.order) return "ALL";
-    return first ? first->band_mode.band.category : "ALL";
+        if (c.band_mode().band.order != first->band_mode().band.order) return "ALL";
+    return first ? first->band_mode().band.category : "ALL";
 }
 
 std::string contacts_category_mode(const ContestLog& log) {
@@ -129,7 +131,7 @@ std::string contacts_category_mode(const ContestLog& log) {
     };
     std::string mode;
     for (const auto& c : log.contacts) {
-        std::string m = category(c.band_mode.mode);
+        std::string m = category(c.band_mode().mode);
         if (!mode.empty() && m != mode) return "MIXED";
         mode = m;
     }
@@ -141,15 +143,49 @@ Score score_log(const ContestLog& log, int power_multiplier, int bonus) {
     Score s;
     s.power_multiplier = power_multiplier;
     s.bonus = bonus;
-    std::map<std::tuple<int, int, std::string>, size_t> seen;
+    const auto& contacts = log.contacts;
+    // Contacts of one call on one band and mode group side by side, each run in time order:
+    // the first of a run counts. An index sorted, not a map of every call, keeps it small.
+    std::vector<uint32_t> order(contacts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    auto key = [&](uint32_t i) {
+        const Contact& c = contacts[i];
+        return std::tie(c.band_mode().band.order, c.band_mode().mode.group, c.call);
+    };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return std::tuple_cat(key(a), std::tie(a)) < std::tuple_cat(key(b), std::tie(b));
+    });
+    std::vector<bool> repeat(contacts.size(), false);
+    for (size_t k = 1; k < order.size(); ++k) {
+        size_t first = k - 1;
+        while (k < order.size() && key(order[k]) == key(order[first])) {
+            s.duplicates.push_back({order[first], order[k]});
+            repeat[order[k]] = true;
+            ++k;
+        }
+    }
+    std::vector<uint32_t>().swap(order);
+    std::sort(s.duplicates.begin(), s.duplicates.end(),
+              [](const Duplicate& a, const Duplicate& b) { return a.repeat < b.repeat; });
+
+    // One row per station; two folders of one station (its laptop changed) share it.
+    std::vector<size_t> row_of_folder;
+    for (const auto& f : log.folders) {
+        std::string name = f.display_name();
+        size_t row = 0;
+        while (row < s.stations.size() && !iequals(s.stations[row].name, name)) ++row;
+        if (row == s.stations.size()) s.stations.push_back({name});
+        row_of_folder.push_back(row);
+    }
+
     std::map<int, BandCount> bands;
-    for (size_t i = 0; i < log.contacts.size(); ++i) {
-        const Contact& c = log.contacts[i];
-        const BandMode& bm = c.band_mode;
-        auto key = std::make_tuple(bm.band.order, static_cast<int>(bm.mode.group), c.call);
-        auto [it, fresh] = seen.emplace(key, i);
-        if (!fresh) {
-            s.duplicates.push_back({it->second, i});
+    for (size_t i = 0; i < contacts.size(); ++i) {
+        const Contact& c = contacts[i];
+        const BandMode& bm = c.band_mode();
+        StationCount* station =
+            s.stations.empty() ? nullptr : &s.stations[row_of_folder[c.source->folder]];
+        if (repeat[i]) {
+            if (station) ++station->duplicates;
             continue;
         }
         auto& row = bands[bm.band.order];
@@ -158,15 +194,22 @@ Score score_log(const ContestLog& log, int power_multiplier, int bonus) {
         ++s.by_group[group_index(bm.mode.group)];
         ++s.contacts;
         s.points += qso_points(bm.mode.group);
+        if (station) {
+            ++station->by_group[group_index(bm.mode.group)];
+            ++station->contacts;
+            station->points += qso_points(bm.mode.group);
+        }
     }
     for (auto& [order, row] : bands) s.bands.push_back(row);
     s.total = static_cast<long>(s.points) * power_multiplier + bonus;
     return s;
 }
 
-std::string make_cabrillo(const ContestLog& log, const Station& st, const Score& score) {
-    std::string out;
-    auto line = [&](const std::string& text) { out += text + crlf; };
+void write_cabrillo(const ContestLog& log, const Station& st, const Score& score, Sink& out) {
+    auto line = [&](const std::string& text) {
+        out.put(text);
+        out.put(crlf);
+    };
     line("START-OF-LOG: 3.0");
     line("CONTEST: ARRL-FD");
     line("CALLSIGN: " + st.call);
@@ -186,13 +229,13 @@ std::string make_cabrillo(const ContestLog& log, const Station& st, const Score&
     line("CLAIMED-SCORE: " + std::to_string(score.total));
     line(std::string("CREATED-BY: ") + export_program + " " + vt::version);
     // Tags beginning with X- are for the reader and ignored by log checkers.
-    line("X-DATES: " + log.start_note);
+    line("X-DATES: " + shown_ascii(log.start_note));
     for (const auto& c : log.contacts) {
         // Columns of the Field Day template: freq 6-10, mode 12-13, date 15-24, time 26-29,
         // sent call 31-43, class 45-47, section 49-54, received call 56-68, class 70-72,
         // section 74 on. A longer value keeps its blank and moves the rest along.
-        std::string q = "QSO: " + right(c.band_mode.band.cabrillo, 5) + " " +
-                        cabrillo_mode(c.band_mode.mode.group) + " " + iso_date(c.date) + " " +
+        std::string q = "QSO: " + right(c.band_mode().band.cabrillo, 5) + " " +
+                        cabrillo_mode(c.band_mode().mode.group) + " " + iso_date(c.date) + " " +
                         hhmm(c.minute) + " " + pad(st.call, 13) + " " + pad(st.cls, 3) + " " +
                         pad(st.section, 6) + " " + pad(cabrillo_field(c.call), 13) + " " +
                         pad(cabrillo_field(c.exchange.cls), 3) + " " +
@@ -200,15 +243,15 @@ std::string make_cabrillo(const ContestLog& log, const Station& st, const Score&
         line(q);
     }
     line("END-OF-LOG:");
-    return out;
+    out.flush();
 }
 
-std::string make_adif(const ContestLog& log, const Station& st, std::time_t created) {
+void write_adif(const ContestLog& log, const Station& st, std::time_t created, Sink& sink) {
     std::string out;
     // The header's free text must not start with '<'; none of ours holds one.
     out += std::string("Field Day log of ") + st.call + " exported by " + export_program + " " +
            vt::version + crlf;
-    out += "Dates: " + log.start_note + crlf;
+    out += "Dates: " + shown_ascii(log.start_note) + crlf;
     char stamp[32];
     long sec = utc_seconds_of_day(created);
     std::snprintf(stamp, sizeof stamp, "%s %02ld%02ld%02ld",
@@ -218,37 +261,59 @@ std::string make_adif(const ContestLog& log, const Station& st, std::time_t crea
     out += adif_field("PROGRAMVERSION", vt::version) + crlf;
     out += adif_field("CREATED_TIMESTAMP", stamp) + crlf;
     out += std::string("<EOH>") + crlf;
+    sink.put(out);
     std::string sent = exchange_text({st.cls, st.section});
+    // ADIF strings are ASCII; a name that is not is written with its bytes escaped.
+    std::vector<std::string> stations;
+    for (const auto& f : log.folders) stations.push_back(shown_ascii(f.station));
     for (const auto& c : log.contacts) {
-        const Mode& m = c.band_mode.mode;
-        std::string r =
-            adif_field("CALL", c.call) + " " + adif_field("QSO_DATE", compact_date(c.date)) + " " +
-            adif_field("TIME_ON", hhmm(c.minute)) + " " +
-            adif_field("BAND", c.band_mode.band.adif) + " " + adif_field("MODE", m.adif_mode) + " ";
+        const Mode& m = c.band_mode().mode;
+        std::string r = adif_field("CALL", c.call) + " " +
+                        adif_field("QSO_DATE", compact_date(c.date)) + " " +
+                        adif_field("TIME_ON", hhmm(c.minute)) + " " +
+                        adif_field("BAND", c.band_mode().band.adif) + " " +
+                        adif_field("MODE", m.adif_mode) + " ";
         if (!m.adif_submode.empty()) r += adif_field("SUBMODE", m.adif_submode) + " ";
         r +=
             adif_field("CONTEST_ID", "ARRL-FIELD-DAY") + " " + adif_field("CLASS", c.exchange.cls) +
             " " + adif_field("ARRL_SECT", c.exchange.section) + " " +
             adif_field("STATION_CALLSIGN", st.call) + " " + adif_field("MY_ARRL_SECT", st.section) +
             " " + adif_field("SRX_STRING", exchange_text(c.exchange)) + " " +
-            adif_field("STX_STRING", sent) + " <EOR>";
-        out += r + crlf;
+            adif_field("STX_STRING", sent);
+        if (const std::string& station = stations[c.source->folder]; !station.empty())
+            r += " " + adif_field(adif_station_field, station);
+        r += " <EOR>";
+        sink.put(r);
+        sink.put(crlf);
     }
-    return out;
+    sink.flush();
 }
 
-std::string make_summary(const ContestLog& log, const Station& st, const Score& score) {
-    std::string out;
-    auto line = [&](const std::string& text) { out += text + "\n"; };
+void write_summary(const ContestLog& log, const Station& st, const Score& score, Sink& out) {
+    // Names come from the folders and may hold anything; the summary may go to a terminal.
+    auto line = [&](const std::string& text) {
+        out.put(shown(text));
+        out.put("\n");
+    };
     std::string who = "Field Day summary";
     if (!st.call.empty()) who += ": " + st.call;
     if (!st.cls.empty()) who += " " + st.cls;
     if (!st.section.empty()) who += " " + st.section;
     line(who);
     if (std::string club = club_of(log, st); !club.empty()) line("Club: " + club);
-    std::string files;
-    for (const auto& f : log.band_files) files += " " + f;
-    line("Band files:" + files);
+    if (log.folders.size() == 1) {
+        std::string files;
+        for (const auto& b : log.sources) files += " " + b.name;
+        line("Band files:" + files);
+    } else {
+        line("Band files:");
+        for (size_t f = 0; f < log.folders.size(); ++f) {
+            std::string files;
+            for (const auto& b : log.sources)
+                if (b.folder == f) files += " " + b.name;
+            line("  " + log.folders[f].label + ":" + (files.empty() ? " none" : files));
+        }
+    }
     line("");
     auto row = [&](const std::string& name, const std::array<int, 3>& n) {
         line(pad(name, 8) + right(std::to_string(n[0]), 6) + right(std::to_string(n[1]), 8) +
@@ -267,6 +332,23 @@ std::string make_summary(const ContestLog& log, const Station& st, const Score& 
     if (score.bonus) sum += " + " + std::to_string(score.bonus);
     line("Total score:      " + sum + " = " + std::to_string(score.total));
     line("");
+    if (score.stations.size() > 1) {
+        size_t width = 7;
+        for (const auto& row : score.stations) width = std::max(width, row.name.size() + 1);
+        auto station_row = [&](const std::string& name, const std::array<int, 3>& n, int points,
+                               int duplicates) {
+            line(pad(name, width) + right(std::to_string(n[0]), 6) +
+                 right(std::to_string(n[1]), 8) + right(std::to_string(n[2]), 9) +
+                 right(std::to_string(n[0] + n[1] + n[2]), 8) + right(std::to_string(points), 8) +
+                 right(std::to_string(duplicates), 12));
+        };
+        line(pad("Station", width) + "    CW   Phone  Digital   Total  Points  Duplicates");
+        for (const auto& row : score.stations)
+            station_row(row.name, row.by_group, row.points, row.duplicates);
+        station_row("Total", score.by_group, score.points,
+                    static_cast<int>(score.duplicates.size()));
+        line("");
+    }
     if (score.duplicates.empty()) {
         line("Duplicates: none");
     } else {
@@ -274,9 +356,9 @@ std::string make_summary(const ContestLog& log, const Station& st, const Score& 
         for (const auto& d : score.duplicates) {
             const Contact& a = log.contacts[d.first];
             const Contact& b = log.contacts[d.repeat];
-            line("  " + pad(b.call, 9) + " " + pad(b.band_mode.band.adif, 6) + " " +
-                 pad(group_name(b.band_mode.mode.group), 8) + " " + contact_place(b) + ", first " +
-                 contact_place(a));
+            line("  " + pad(b.call, 9) + " " + pad(b.band_mode().band.adif, 6) + " " +
+                 pad(group_name(b.band_mode().mode.group), 8) + " " + contact_place(b) +
+                 ", first " + contact_place(a));
         }
     }
     line("");
@@ -288,11 +370,11 @@ std::string make_summary(const ContestLog& log, const Station& st, const Score& 
     } else {
         line("Exchanges to check (unknown section or class): " + std::to_string(to_check.size()));
         for (const Contact* c : to_check)
-            line("  " + pad(c->call, 9) + " " + pad(c->band_mode.band.adif, 6) + " " +
-                 pad(group_name(c->band_mode.mode.group), 8) + " " + contact_place(*c) + ": " +
+            line("  " + pad(c->call, 9) + " " + pad(c->band_mode().band.adif, 6) + " " +
+                 pad(group_name(c->band_mode().mode.group), 8) + " " + contact_place(*c) + ": " +
                  c->exchange_problem);
     }
-    return out;
+    out.flush();
 }
 
 }  // namespace vt

@@ -36,8 +36,18 @@ struct Duplicate {
     size_t repeat;  // the one that does not
 };
 
+// The contacts of one station (or one folder, when it names no station), duplicates apart.
+struct StationCount {
+    std::string name;
+    std::array<int, 3> by_group{};
+    int contacts = 0;
+    int points = 0;
+    int duplicates = 0;  // its contacts that repeat one made before, here or at another station
+};
+
 struct Score {
-    std::vector<BandCount> bands;  // low bands first; only bands with contacts
+    std::vector<BandCount> bands;        // low bands first; only bands with contacts
+    std::vector<StationCount> stations;  // in the order of the folders
     std::array<int, 3> by_group{};
     int contacts = 0;
     int points = 0;
@@ -64,8 +74,41 @@ std::string cabrillo_category_list(std::string_view category);
 std::string contacts_category_band(const ContestLog& log);
 std::string contacts_category_mode(const ContestLog& log);
 
-std::string make_cabrillo(const ContestLog& log, const Station& station, const Score& score);
-std::string make_adif(const ContestLog& log, const Station& station, std::time_t created);
-std::string make_summary(const ContestLog& log, const Station& station, const Score& score);
+// Where an output goes, a piece at a time, so that the whole text is never held at once.
+class Sink {
+  public:
+    virtual ~Sink() = default;
+    void put(std::string_view text) {
+        buffer_ += text;
+        if (buffer_.size() >= chunk) flush();
+    }
+    void flush() {
+        if (buffer_.empty()) return;
+        write(buffer_);
+        buffer_.clear();
+    }
+
+  protected:
+    virtual void write(std::string_view bytes) = 0;
+
+  private:
+    static constexpr size_t chunk = 1 << 16;
+    std::string buffer_;
+};
+
+class StringSink : public Sink {
+  public:
+    std::string text;
+
+  protected:
+    void write(std::string_view bytes) override { text += bytes; }
+};
+
+// The name of the ADIF field that carries the station a contact was made at.
+inline constexpr const char* adif_station_field = "APP_VTLOG_STATION";
+
+void write_cabrillo(const ContestLog& log, const Station& station, const Score& score, Sink& out);
+void write_adif(const ContestLog& log, const Station& station, std::time_t created, Sink& out);
+void write_summary(const ContestLog& log, const Station& station, const Score& score, Sink& out);
 
 }  // namespace vt

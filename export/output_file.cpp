@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstring>
+#include <climits>
+#include <cstdlib>
 
 #include "export/contest_log.h"
+#include "export/shown_text.h"
 #include "logfiles/log_files.h"
 
 namespace vt {
@@ -25,65 +26,79 @@ Split split_path(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool same_folder(const std::string& a, const std::string& b) {
     struct stat sa {
     }, sb{};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return same_file(sa, sb);
 }
 
 bool has_extension(std::string_view name, std::string_view ext) {
     return name.size() > ext.size() && iequals(name.substr(name.size() - ext.size()), ext);
 }
 
-std::string reason(int err) {
-    return std::strerror(err);
+class FdSink : public Sink {
+  public:
+    FdSink(int fd, const std::string& path) : fd_(fd), path_(path) {}
+
+  protected:
+    void write(std::string_view bytes) override {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                throw ExportError("cannot write " + path_ + ": " + reason(n < 0 ? errno : ENOSPC));
+            done += static_cast<size_t>(n);
+        }
+    }
+
+  private:
+    int fd_;
+    std::string path_;
+};
+
+// A pipe, a terminal or a device: the output goes into it as it is.
+void write_in_place(const std::string& path, int flags, const std::function<void(Sink&)>& produce) {
+    int fd;
+    do fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw ExportError("cannot write " + path + ": " + reason(errno));
+    try {
+        FdSink sink(fd, path);
+        produce(sink);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0 && errno != EINTR)
+        throw ExportError("cannot write " + path + ": " + reason(errno));
 }
 
-}  // namespace
-
-bool is_contest_file(const ContestDir& dir, const std::string& path) {
+void replace_file(const std::string& path, const std::function<void(Sink&)>& produce) {
     Split p = split_path(path);
-    if (!same_folder(p.folder, dir.path())) return false;
-    if (has_extension(p.name, ".BND") || has_extension(p.name, ".DAT")) return true;
-    for (const char* n : {logger_listing_file, "err-log.dat", "Vantrel.DOC"})
-        if (iequals(p.name, n)) return true;
-    return false;
-}
-
-void write_output_file(const std::vector<ContestDir>& dirs, const std::string& path,
-                       std::string_view bytes) {
-    Split p = split_path(path);
-    if (p.name.empty() || p.name == "." || p.name == "..")
-        throw ExportError("the output " + path + " is not a file name");
-    for (const auto& dir : dirs)
-        if (is_contest_file(dir, path))
-            throw ExportError("the output " + path +
-                              " would replace one of the contest's own files");
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw ExportError("the output " + path + " is a folder");
-
     // mkstemp makes the name unique and refuses to follow a planted link.
     std::string tmp = (p.folder == "/" ? "" : p.folder) + "/." + p.name + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) throw ExportError("cannot write in " + p.folder + ": " + reason(errno));
-    auto fail = [&](const std::string& what) {
-        int err = errno;
+    auto give_up = [&](int err) {
         ::close(fd);
         ::unlink(tmp.c_str());
-        throw ExportError(what + " " + path + ": " + reason(err));
+        throw ExportError("cannot write " + path + ": " + reason(err));
     };
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write");
-        }
-        done += static_cast<size_t>(n);
+    try {
+        FdSink sink(fd, path);
+        produce(sink);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
     }
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) fail("cannot write");
+    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) give_up(errno);
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
@@ -99,6 +114,51 @@ void write_output_file(const std::vector<ContestDir>& dirs, const std::string& p
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+}  // namespace
+
+bool is_contest_file(const std::string& folder, const std::string& path) {
+    Split p = split_path(path);
+    if (!same_folder(p.folder, folder)) return false;
+    if (has_extension(p.name, ".BND") || has_extension(p.name, ".DAT")) return true;
+    for (const char* n : {logger_listing_file, "err-log.dat", "Vantrel.DOC"})
+        if (iequals(p.name, n)) return true;
+    return false;
+}
+
+void write_output_file(const std::vector<std::string>& folders, const std::string& path,
+                       const std::function<void(Sink&)>& produce) {
+    Split p = split_path(path);
+    if (p.name.empty() || p.name == "." || p.name == "..")
+        throw ExportError("the output " + path + " is not a file name");
+
+    struct stat st {};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) throw ExportError("the output " + path + " is a folder");
+    if (exists && !S_ISREG(st.st_mode)) return write_in_place(path, 0, produce);
+
+    // A link to a file: the file it names is the one replaced, and the link stays.
+    std::string target = path;
+    struct stat lst {};
+    if (exists && ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        char buf[PATH_MAX];
+        struct stat rst {};
+        if (!::realpath(path.c_str(), buf) || ::stat(buf, &rst) != 0 || !same_file(st, rst)) {
+            // Named only through the link (a file deleted while open): write it as it is.
+            for (const auto& folder : folders)
+                if (is_contest_file(folder, path))
+                    throw ExportError("the output " + path +
+                                      " would replace one of the contest's own files");
+            return write_in_place(path, O_TRUNC, produce);
+        }
+        target = buf;
+    }
+    for (const auto& folder : folders)
+        if (is_contest_file(folder, path) || is_contest_file(folder, target))
+            throw ExportError("the output " + path +
+                              " would replace one of the contest's own files");
+    replace_file(target, produce);
 }
 
 }  // namespace vt

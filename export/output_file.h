@@ -1,21 +1,24 @@
 #pragma once
-// Writing the export: all or nothing.
+// Writing the export: all or nothing, and never over anything but a file.
+#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "logfiles/contest_dir.h"
+#include "export/formats.h"
 
 namespace vt {
 
 // True when `path` would replace one of the contest's own files (a band file, a state file, the
-// band listing) in the folder of `dir`.
-bool is_contest_file(const ContestDir& dir, const std::string& path);
+// band listing) in `folder`.
+bool is_contest_file(const std::string& folder, const std::string& path);
 
-// Writes `bytes` to a new temporary file beside `path`, flushes it to stable storage and renames
-// it over `path`, so a reader never sees half a file and a failure leaves the old one. Refuses
-// the contest's own files in any of `dirs`. Throws ExportError.
-void write_output_file(const std::vector<ContestDir>& dirs, const std::string& path,
-                       std::string_view bytes);
+// Writes what `produce` puts to its sink to `path`. A path that exists and is not a regular
+// file (a pipe, a terminal, /dev/null, /dev/stdout) is written in place, never replaced.
+// Otherwise the text goes to a new temporary file beside the file, is flushed to stable storage
+// and renamed over it, so a reader never sees half a file and a failure leaves the old one; a
+// link is followed, so it stays a link to the new file. Refuses the contest's own files in any
+// of `folders`. Throws ExportError.
+void write_output_file(const std::vector<std::string>& folders, const std::string& path,
+                       const std::function<void(Sink&)>& produce);
 
 }  // namespace vt

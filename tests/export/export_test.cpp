@@ -13,6 +13,7 @@
 #include "export/cli.h"
 #include "export/sections.h"
 #include "tests/export/adif_reader.h"
+#include "tests/export/run_export.h"
 #include "tests/support/fake_machine.h"
 
 namespace vt {
@@ -24,27 +25,10 @@ using test::TempDir;
 
 const fs::path data_dir = fs::path(__FILE__).parent_path() / "data";
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// 2024-06-24 12:00:00 UTC, the time the goldens were made.
-const std::time_t created = days_from_civil({2024, 6, 24}) * 86400L + 12 * 3600;
-
-struct Result {
-    int status;
-    std::string out, err;
-    bool warned(const std::string& part) const { return err.find(part) != std::string::npos; }
-};
-
-Result run(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    int status = run_export(args, out, err, created);
-    return {status, out.str(), err.str()};
-}
+using test::created;
+using test::Result;
+using test::run;
+using test::slurp;
 
 // Every name, size, content and modification time of a folder, to show nothing was written.
 std::map<std::string, std::string> snapshot(const std::string& dir) {
