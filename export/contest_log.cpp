@@ -256,8 +256,8 @@ ContestLog read_contest(const ContestDir& dir, const ReadOptions& opt) {
                           accepted_band_modes() + "; or say what a file holds with --map " +
                           "NAME=BAND,MODE (as --map 6=6,SSB)");
     for (const auto& [name, bm] : opt.maps) {
-        bool used = std::any_of(log.band_files.begin(), log.band_files.end(), [&](auto& f) {
-            return iequals(name, f) || iequals(name, f.substr(0, f.size() - 4));
+        bool used = std::any_of(log.band_files.begin(), log.band_files.end(), [&, n = name](auto& f) {
+            return iequals(n, f) || iequals(n, f.substr(0, f.size() - 4));
         });
         if (!used) log.warnings.push_back("--map " + name + ": no such band file");
     }
