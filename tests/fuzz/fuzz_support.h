@@ -2,6 +2,7 @@
 // Shared by the fuzz targets: a private scratch folder per fuzzing process, so that a target can
 // tell whether anything was written outside the folder it gave the program, and a way to stop
 // with a readable report.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,9 +15,9 @@
 namespace vt::fuzz {
 
 // The process's scratch folder: TMPDIR points into it, so the fake machine's contest folders are
-// made there and a write beside the contest folder is seen. The working directory is left as it
-// is (libFuzzer reads and writes its own files by paths relative to it); what is in it is noted
-// at the start, so a file that appears there is seen too.
+// made there and a write beside the contest folder is seen. While an input runs, the working
+// directory is its empty folder "cwd" (see InScratch), so a write by a relative path is seen
+// too; libFuzzer's own files, between inputs, keep the directory it was started in.
 class Scratch {
 public:
     static Scratch& get() {
@@ -25,21 +26,18 @@ public:
     }
     const std::string& root() const { return root_; }
 
-    // What is in the root besides the folders named in `allowed` (and, with `cwd`, what is new
-    // in the working directory); empty when nothing is.
-    std::string stray_files(const std::set<std::string>& allowed, bool cwd = false) const {
+    // What is in the root besides the folders named in `allowed`, and anything in "cwd"; empty
+    // when nothing is.
+    std::string stray_files(const std::set<std::string>& allowed) const {
         std::error_code ec;
         std::string out;
         for (const auto& e : std::filesystem::directory_iterator(root_, ec)) {
             const std::string name = e.path().filename().string();
-            if (name == "outside.txt" || allowed.count(name)) continue;
+            if (name == "outside.txt" || name == "cwd" || allowed.count(name)) continue;
             out += " " + e.path().string();
         }
-        if (cwd) {
-            for (const auto& e : std::filesystem::directory_iterator(".", ec))
-                if (!in_cwd_.count(e.path().filename().string()))
-                    out += " ./" + e.path().filename().string();
-        }
+        for (const auto& e : std::filesystem::directory_iterator(root_ + "/cwd", ec))
+            out += " " + e.path().string();
         std::string sentinel;
         if (std::FILE* f = std::fopen((root_ + "/outside.txt").c_str(), "rb")) {
             char buf[64];
@@ -69,8 +67,7 @@ private:
             std::abort();
         }
         root_ = tmpl;
-        for (const auto& e : std::filesystem::directory_iterator(".", ec))
-            in_cwd_.insert(e.path().filename().string());
+        std::filesystem::create_directory(root_ + "/cwd");
         if (std::FILE* f = std::fopen((root_ + "/outside.txt").c_str(), "wb")) {
             std::fputs(sentinel_text, f);
             std::fclose(f);
@@ -84,7 +81,26 @@ private:
         });
     }
     std::string root_;
-    std::set<std::string> in_cwd_;
+};
+
+// For the life of one input, the working directory is the scratch folder's "cwd".
+class InScratch {
+public:
+    InScratch() : back_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (back_ < 0 || ::chdir((Scratch::get().root() + "/cwd").c_str()) != 0) {
+            std::perror("chdir");
+            std::abort();
+        }
+    }
+    ~InScratch() {
+        if (::fchdir(back_) != 0) std::perror("fchdir");
+        ::close(back_);
+    }
+    InScratch(const InScratch&) = delete;
+    InScratch& operator=(const InScratch&) = delete;
+
+private:
+    int back_;
 };
 
 // Prints what went wrong and stops the process, so that libFuzzer keeps the input.

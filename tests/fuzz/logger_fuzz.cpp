@@ -182,7 +182,7 @@ public:
     }
 
     void ended(const std::string& how) {
-        check_outside(true);
+        check_outside();
         check_state_files();
         check_band_files();
         if (std::getenv("VT_FUZZ_TRACE"))
@@ -248,8 +248,8 @@ private:
         return upper(b.substr(1, b.find('"', 1) - 1));
     }
 
-    void check_outside(bool cwd = false) {
-        std::string stray = vt::fuzz::Scratch::get().stray_files({folder_name_}, cwd);
+    void check_outside() {
+        std::string stray = vt::fuzz::Scratch::get().stray_files({folder_name_});
         if (!stray.empty()) fail("written outside the contest folder:" + stray);
     }
 
@@ -425,7 +425,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vt::fuzz::Scratch::get();
+    vt::fuzz::InScratch in_scratch;
     FakeMachine m;
     Script script = decode(data, size, m.keys);
     if (script.near_midnight) m.clock.set(seconds_per_day - 60.0);
