@@ -4,8 +4,15 @@ ASAN    ?= build-asan
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CONTEST ?= contest
+# The sanitizer build uses clang, so every test run also checks that clang builds the code.
+ASAN_CXX ?= clang++
 
-.PHONY: all deps build run test test-asan install bench clean
+# `make fuzz`: seconds per fuzz target, and where what they find is kept (not the seed corpus).
+FUZZ_SECONDS ?= 60
+FUZZ_OUT     ?= fuzz-findings
+FUZZ_TARGETS ?= logger key_decoder logfiles export
+
+.PHONY: all deps build run test test-asan asan-configure fuzz install bench clean
 
 all: build
 
@@ -27,10 +34,28 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) test-asan
 
-test-asan: deps
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVT_WERROR=ON -DVT_SANITIZE=ON -DVT_BENCH=OFF
+# The sanitizer build, with the fuzz targets (clang's libFuzzer) beside the tests.
+asan-configure: deps
+	@# A build folder configured with another compiler cannot be switched over: start it anew.
+	@if [ -f $(ASAN)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*$(notdir $(ASAN_CXX))$$' $(ASAN)/CMakeCache.txt; \
+	then echo "$(ASAN) was configured with another compiler: removing it"; rm -rf $(ASAN); fi
+	cmake -S . -B $(ASAN) -DCMAKE_CXX_COMPILER=$(ASAN_CXX) -DCMAKE_BUILD_TYPE=Debug -DVT_WERROR=ON -DVT_SANITIZE=ON -DVT_FUZZ=ON -DVT_BENCH=OFF
+
+# The tests, and each fuzz target over its seeds and a fixed number of new inputs.
+test-asan: asan-configure
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) --timeout 900 -LE e2e
+
+# Searches with every fuzz target for FUZZ_SECONDS each, from the seeds and what earlier
+# searches kept in FUZZ_OUT/TARGET/corpus; a fault found is FUZZ_OUT/TARGET/crash-* (replay:
+# $(ASAN)/fuzz/fuzz_TARGET FILE). Ends with a failure when anything was found.
+fuzz: asan-configure
+	cmake --build $(ASAN) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@status=0; for t in $(FUZZ_TARGETS); do \
+	    ASAN_OPTIONS=detect_leaks=0 sh tests/fuzz/run.sh search $(ASAN)/fuzz/fuzz_$$t $(FUZZ_OUT)/$$t \
+	        $(FUZZ_SECONDS) tests/fuzz/corpus/$$t tests/fuzz/regressions/$$t || status=1; \
+	    ls $(FUZZ_OUT)/$$t/crash-* $(FUZZ_OUT)/$$t/timeout-* $(FUZZ_OUT)/$$t/oom-* >/dev/null 2>&1 && status=1; \
+	done; exit $$status
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -23,8 +23,8 @@ void Logger::print_page_header() {
     const std::pair<int, const char*> heads[] = {
         {10, "Contact"}, {20, "Call Sign"}, {35, "Class"}, {50, "Time GMT"}, {65, "Average Speed"}};
     for (auto& [col, text] : heads) {
-        printer_item([&] { pr.tab_to(col); });
-        printer_item([&] { pr.print(text); });
+        printer_item([&, c = col] { pr.tab_to(c); });
+        printer_item([&, t = text] { pr.print(t); });
     }
     printer_item([&] { pr.line_end(); });
     printer_item([&] { pr.line_end(); });

@@ -28,6 +28,8 @@
 #   e2e_wait_gone NAME TEXT [SECONDS]  waits until TEXT is no longer on the screen
 #   e2e_expect_row NAME N TEXT         fails (printing the screen) unless row N holds TEXT
 #   e2e_exit_status NAME [SECONDS]     waits for the program to end and prints its exit status
+#   e2e_program_pid NAME [SECONDS]     prints the process id of the program itself (not of the
+#                                      shell that waits for it), to signal it
 #   e2e_kill NAME             ends the session
 #   e2e_fail MESSAGE          prints the message and exits 1
 #
@@ -77,6 +79,7 @@ e2e_start() {
     # seen to leave an ended program unreaped for seconds.
     local status_file="$E2E_STATUS/$name"
     rm -f "$status_file"
+    printf '%s\n' "$program" >"$E2E_STATUS/$name.program"
     local cmd="cd $(printf %q "$folder") && env TERM=tmux-256color"
     local v
     for v in "$@"; do cmd="$cmd $(printf %q "$v")"; done
@@ -146,6 +149,26 @@ e2e_exit_status() {
         tries=$((tries - 1))
     done
     echo "still running"
+    return 1
+}
+
+e2e_program_pid() {
+    local name=$1 tries=$(( ${2:-10} * 20 )) program shell pid
+    program=$(cat "$E2E_STATUS/$name.program") || return 1
+    shell=$(e2e_tmux display-message -p -t "$name" '#{pane_pid}') || return 1
+    # The pane runs a shell that waits for the program: the program is its child once env has
+    # started it (the child's executable is the program's).
+    while [ "$tries" -gt 0 ]; do
+        for pid in $(ps -o pid= --ppid "$shell" 2>/dev/null); do
+            if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$(readlink -f "$program")" ]; then
+                echo "$pid"
+                return 0
+            fi
+        done
+        sleep 0.05
+        tries=$((tries - 1))
+    done
+    echo "no process of $program under the pane of $name" >&2
     return 1
 }
 
