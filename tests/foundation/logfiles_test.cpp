@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,9 +78,17 @@ TEST(StateFiles, TextAndNumberFormat) {
     EXPECT_DOUBLE_EQ(read_state_number(dir, "StarTime.DAT"), 45296.5);
     EXPECT_EQ(state_number_text(0.5), ".5");
     EXPECT_EQ(state_number_text(12345.678), "12345.68");
-    // An existing file of another case is replaced, not doubled.
+    // An existing file of another case is replaced, not doubled; replaced as a whole new
+    // file (a new inode), never written in place, so a crash leaves the old or the new one.
     t.write("PresBand.DAT", "\"20-CW.BND\"\r\n");
+    struct stat old_file {};
+    ASSERT_EQ(::stat(t.file("PresBand.DAT").c_str(), &old_file), 0);
+    const int held = ::open(t.file("PresBand.DAT").c_str(), O_RDONLY);  // keeps the inode alive
     write_state_text(dir, "PresBand.dat", "40-SSB.BND");
+    struct stat new_file {};
+    ASSERT_EQ(::stat(t.file("PresBand.DAT").c_str(), &new_file), 0);
+    EXPECT_NE(new_file.st_ino, old_file.st_ino);
+    ::close(held);
     EXPECT_EQ(read_state_item(dir, "PresBand.DAT"), "40-SSB.BND");
     EXPECT_FALSE(t.exists("PresBand.dat"));
     EXPECT_EQ(failure_code([&] { read_state_item(dir, "PresBand.XXX"); }), 53);

@@ -17,6 +17,13 @@ TEST(TextScreen, TextThatDoesNotFitStartsOnTheNextRow) {
     EXPECT_EQ(s.text(4, 1, 74), std::string(74, 'x'));
     EXPECT_EQ(s.cursor_row(), 4);
     EXPECT_EQ(s.cursor_col(), 75);
+    // At column 1 a longer piece is not moved on: it fills the row and runs on to the next.
+    s.locate(6, 1);
+    s.print(std::string(80, 'a') + "bb");
+    EXPECT_EQ(row(s, 6), std::string(80, 'a'));
+    EXPECT_EQ(s.text(7, 1, 3), "bb ");
+    EXPECT_EQ(s.cursor_row(), 7);
+    EXPECT_EQ(s.cursor_col(), 3);
 }
 
 TEST(TextScreen, FullLastRowOfWindowDoesNotScrollUntilTheNextCharacter) {

@@ -138,23 +138,31 @@ TEST(FieldEditor, APasteIsTakenAtOnce) {
 TEST(FieldEditor, SoundOffSilencesClicksButNotTheColourBeep) {
     LoggerRun r;
     r.contest();
-    r.resume().fkey(5).pause(1).type("\b").pause(1);
+    size_t from = 0;
+    r.resume().fkey(5).pause(1).then([&] { from = r.m.speaker.events.size(); });
+    // Keys typed, one refused ("/"), and a rub-out at the empty field.
+    r.m.keys.type("QQ/7").pause(0.5).type("\b\b\b\b\b").pause(1);
     r.run();
     EXPECT_EQ(r.st().sound_on, 0);
     EXPECT_NE(r.m.row(25).find("Sound|OFF"), std::string::npos);
-    ASSERT_FALSE(r.m.speaker.events.empty());
-    EXPECT_EQ(r.m.speaker.events.back(), (ToneEvent{0, 0}));
+    ASSERT_GT(r.m.speaker.events.size(), from);
+    // Nothing but the colour build's beep at the empty field: no click, no buzz.
+    for (size_t i = from; i < r.m.speaker.events.size(); ++i)
+        EXPECT_EQ(r.m.speaker.events[i], (ToneEvent{0, 0})) << i;
 }
 
 TEST(DuplicateCheck, ExactEightCharactersOnTheCurrentBandOnly) {
     struct Case {
         const char* call;
         bool duplicate;
-    } cases[] = {{"QQ7XY", true}, {"QQ7X", false}, {"QQ7XYZ", false}, {"QQ1AA", false}};
+    } cases[] = {{"QQ7XY", true},     {"QQ7X", false},     {"QQ7XYZ", false},
+                 {"QQ1AA", false},    {"QQ7XYZAB", true},  {"QQ7XYZAC", false}};
     for (const auto& c : cases) {
         LoggerRun r;
         r.contest();
-        r.records("40-SSB.BND", {record("QQ7XY", "5A-ON", "10:00")});
+        // Two calls: one of five letters and one that fills all eight places.
+        r.records("40-SSB.BND",
+                  {record("QQ7XY", "5A-ON", "10:00"), record("QQ7XYZAB", "5A-ON", "10:01")});
         r.m.write_records("20-CW.BND", {record("QQ1AA", "1A-ON", "10:00")});
         r.listing();
         r.resume().type(std::string(c.call) + "\r").pause(1);
@@ -183,6 +191,21 @@ TEST(Recording, FirstContactOfTheEventWritesTheStartTime) {
     r.run();
     EXPECT_NEAR(read_state_number(r.m.dir, "StarTime.DAT"), 13 * 3600 + 5 * 60, 3);
     EXPECT_EQ(r.band("20-CW.BND").substr(17), "13:05");
+}
+
+// Once the event has started, no band's first contact starts it again: the projection and the
+// export's dates run from the event's start.
+TEST(Recording, TheFirstContactOnAnotherBandKeepsTheStartTime) {
+    LoggerRun r;
+    r.contest("40-SSB.BND", "Test Club", 11 * 3600.0);
+    r.records("40-SSB.BND", {record("QQ1AA", "5A-ON", "11:10")});
+    const std::string before = r.m.tmp.read("StarTime.DAT");
+    r.m.clock.set(13 * 3600);
+    r.resume().pause(1).fkey(3).pause(1).type("Y").pause(1).type("20cw\r").pause(2);
+    r.m.keys.type("QQ2BB\r5aon\r").pause(1);
+    r.run();
+    EXPECT_EQ(r.band("20-CW.BND"), record("QQ2BB", "5A-ON", "13:00")) << r.m.dump();
+    EXPECT_EQ(r.m.tmp.read("StarTime.DAT"), before);
 }
 
 TEST(CommandWords, StartagnDocAndWipe) {

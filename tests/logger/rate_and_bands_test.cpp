@@ -57,7 +57,11 @@ TEST(RateDisplay, NothingOnRows13And14WithoutAContact) {
     auto run = contest_with(0, 12 * 3600, 11 * 3600, 3);
         auto& r = *run;
     r.run();
+    // The main screen is up (the call-sign prompt), and still nothing on rows 13 and 14.
+    EXPECT_EQ(r.m.at(10, 40, 9), "Call Sign") << r.m.dump();
+    EXPECT_EQ(r.m.at(25, 1, 16), " F1=Help  F2=Log");
     EXPECT_EQ(r.m.at(13, 4, 14), std::string(14, ' '));
+    EXPECT_EQ(r.m.at(14, 4, 20), std::string(20, ' '));
 }
 
 TEST(Projection, FirstHourBlankThenTextAndBar) {

@@ -123,6 +123,9 @@ TEST(TerminalDisplay, CursorHiddenAndShown) {
     EXPECT_TRUE(has(r.show(), "\x1b[?25l"));
     r.screen.show_cursor(true);
     EXPECT_TRUE(has(r.show(), "\x1b[?25h"));
+    // The visible cursor moves also when no cell changed (a field entered again).
+    r.screen.locate(11, 41, false);
+    EXPECT_TRUE(has(r.show(), "\x1b[11;41H"));
 }
 
 TEST(TerminalDisplay, BorderIsTheMarginOfALargerTerminal) {
