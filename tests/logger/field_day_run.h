@@ -288,7 +288,6 @@ class FieldDay {
     double l_ = 0;  // when the display was last brought up before a band or clock key
     bool projection_drawn_ = false;  // since the program started
     std::vector<int> to_print_;      // contacts logged with the printer on, not yet checked
-    size_t printed_checked_ = 0;
 
     double elapsed() { return m.clock.steady_seconds() - steady0_; }
     std::string now_text() { return m.clock.time_text(); }
