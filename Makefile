@@ -26,7 +26,9 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The programs only: an operator who wants to log need not wait for the tests to build.
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target VT-COLOR VT-MONO SORT-VT vt-export vt-club
 	@mkdir -p $(CONTEST)
 	cd $(CONTEST) && ../$(BUILD)/VT-COLOR
 

@@ -41,17 +41,25 @@ E2E_FOLDERS=""
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
 
+# Everything a run makes (its folders, the status files, the tmux server's socket) is inside
+# one folder, removed at the end: a folder made in a command substitution's subshell is
+# removed with it too.
+E2E_ROOT=""
+
 e2e_cleanup() {
     e2e_tmux kill-server 2>/dev/null
     for d in $E2E_FOLDERS; do rm -rf "$d"; done
+    [ -n "$E2E_ROOT" ] && rm -rf "$E2E_ROOT"
 }
 
 e2e_init() {
     command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
     [ -d "${1:-}" ] || { echo "usage: $0 BUILD_DIR"; exit 2; }
     E2E_BUILD=$(cd "$1" && pwd)
-    E2E_STATUS=$(mktemp -d "${TMPDIR:-/tmp}/vt-e2e-status-XXXXXX")
-    E2E_FOLDERS="$E2E_FOLDERS $E2E_STATUS"
+    E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/vt-e2e-XXXXXX") || { echo "no temporary folder"; exit 1; }
+    export TMUX_TMPDIR="$E2E_ROOT"
+    E2E_STATUS="$E2E_ROOT/status"
+    mkdir "$E2E_STATUS"
     trap e2e_cleanup EXIT
 }
 
@@ -62,8 +70,7 @@ e2e_fail() {
 
 e2e_folder() {
     local d
-    d=$(mktemp -d "${TMPDIR:-/tmp}/vt-e2e-XXXXXX") || e2e_fail "no temporary folder"
-    E2E_FOLDERS="$E2E_FOLDERS $d"
+    d=$(mktemp -d "$E2E_ROOT/folder-XXXXXX") || e2e_fail "no temporary folder"
     echo "$d"
 }
 
