@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "base/format.h"
 #include "screen/frames.h"
@@ -110,30 +111,11 @@ Stage Logger::title_block() {
     draw_title_block();
     p_.screen.set_window(6, 24);
     set_region(error_line::main);
-    restore_clock_offset();
-    // A missing state file is the first run: the error trap opens the club name screen. Each
-    // file is read on its own, so that screen and the band prompt still offer what was typed.
-    bool missing = false;
-    auto read = [&missing](const std::function<void()>& item) {
-        try {
-            item();
-        } catch (const Failure& f) {
-            if (f.code != failure::file_not_found) throw;
-            missing = true;
-        }
-    };
-    read([this] { s_.start_time = read_state_number(p_.dir, start_time_file); });
-    read([this] { s_.band_file_name = read_state_item(p_.dir, pres_band_file); });
-    read([this] { s_.club_name = read_state_item(p_.dir, club_name_file); });
-    if (missing) throw Failure(failure::file_not_found, "a state file is missing");
+    // A state file that is missing or damaged is the first run for its value: the error trap
+    // opens the club name screen, which with the band prompt offers what could be read.
+    if (!read_contest_state()) throw Failure(failure::file_not_found, "a state file is missing");
     s_.startup_flag = 1;
     return startup_questions();
-}
-
-void Logger::restore_clock_offset() {
-    if (!p_.dir.exists(clock_offset_file)) return;
-    double offset = read_state_number(p_.dir, clock_offset_file);
-    p_.clock.set_offset_seconds(std::lround(offset));
 }
 
 void Logger::save_clock_offset() {
@@ -184,6 +166,8 @@ Stage Logger::startup_questions() {
     put(10, 26, "Is the clocks time correct??   N/");
     fg(v_.bright);
     p_.screen.print("Y=<ENTER>       ");
+    // A printer problem took row 25 for the printer question; what the start found comes back.
+    if (!problem.empty()) show_start_note();
     k = clock_wait(*this);
     if (k.code == 'N') return clock_set();
     return Stage::load_band_file;
@@ -191,7 +175,17 @@ Stage Logger::startup_questions() {
 
 Stage Logger::load_band_file() {
     s_.startup_flag = 0;
-    BandFile f(p_.dir, s_.band_file_name);
+    std::optional<BandFile> opened;
+    try {
+        opened.emplace(p_.dir, s_.band_file_name);
+    } catch (const Failure& e) {
+        if (e.code != failure::bad_file_name) throw;
+        // A link out of the contest folder, or something else that is no file: never logged
+        // into. The band prompt asks for another.
+        add_start_note(s_.band_file_name + " is no file of this folder: choose another band");
+        return ask_for_band();
+    }
+    BandFile& f = *opened;
     int n = f.record_count();
     p_.screen.set_window(6, 24);
     put(7, 20, "         > >  S T A N D B Y  < <           ");
