@@ -151,6 +151,16 @@ std::optional<std::string> ContestDir::find(std::string_view name) const {
     return std::nullopt;
 }
 
+bool ContestDir::has_entry(std::string_view name) const {
+    if (!is_plain_file_name(name)) return false;
+    struct stat st{};
+    if (::fstatat(AT_FDCWD, (path_ + "/" + std::string(name)).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    for (auto& e : entries())
+        if (iequals(e, name)) return true;
+    return false;
+}
+
 std::optional<FileInfo> ContestDir::info(std::string_view name) const {
     auto found = find(name);
     return found ? regular_file(*found) : std::nullopt;

@@ -38,6 +38,9 @@ public:
     // The path to open for `name`: an existing file of any case, else the name as given.
     std::string path_for(std::string_view name) const;
     bool exists(std::string_view name) const { return find(name).has_value(); }
+    // True when anything at all of that name (any case) is in the folder: a file, a folder, a
+    // link, whether or not it leads anywhere.
+    bool has_entry(std::string_view name) const;
     // Size in bytes; failure 53 when missing.
     long long size(std::string_view name) const;
 

@@ -18,13 +18,13 @@ namespace {
 constexpr size_t club_name_chars = 40;
 
 // The item of `file`, or none: `missing` tells a file that is not there from one that cannot be
-// read as intended.
+// read as intended (a folder or a link out of the contest folder in its place among them).
 std::optional<std::string> state_item(const ContestDir& dir, const char* file, bool& missing) {
     missing = false;
     try {
         return read_state_item(dir, file);
     } catch (const Failure& f) {
-        missing = f.code == failure::file_not_found;
+        missing = f.code == failure::file_not_found && !dir.has_entry(file);
         return std::nullopt;
     }
 }
