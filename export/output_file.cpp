@@ -62,8 +62,13 @@ void write_output_file(const ContestDir& dir, const std::string& path, std::stri
         throw ExportError("the output " + path + " is a folder");
 
     // mkstemp makes the name unique and refuses to follow a planted link.
-    std::string tmp = (p.folder == "/" ? "" : p.folder) + "/." + p.name + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
+    const std::string pattern = (p.folder == "/" ? "" : p.folder) + "/." + p.name + ".XXXXXX";
+    std::string tmp;
+    int fd;
+    do {
+        tmp = pattern;
+        fd = ::mkstemp(tmp.data());
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw ExportError("cannot write in " + p.folder + ": " + reason(errno));
     auto fail = [&](const std::string& what) {
         int err = errno;
@@ -78,22 +83,36 @@ void write_output_file(const ContestDir& dir, const std::string& path, std::stri
             if (errno == EINTR) continue;
             fail("cannot write");
         }
+        if (n == 0) {  // nothing taken: no room, and no reason to try for ever
+            errno = ENOSPC;
+            fail("cannot write");
+        }
         done += static_cast<size_t>(n);
     }
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) fail("cannot write");
-    if (::close(fd) != 0) {
+    if (::fchmod(fd, 0644) != 0) fail("cannot write");
+    int rc;
+    do rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) fail("cannot write");
+    // EINTR from close still closes it, and the data is on disk already.
+    if (::close(fd) != 0 && errno != EINTR) {
         int err = errno;
         ::unlink(tmp.c_str());
         throw ExportError("cannot write " + path + ": " + reason(err));
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    do rc = ::rename(tmp.c_str(), path.c_str());
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
         throw ExportError("cannot write " + path + ": " + reason(err));
     }
-    int dfd = ::open(p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd;
+    do dfd = ::open(p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (dfd < 0 && errno == EINTR);
     if (dfd >= 0) {
-        ::fsync(dfd);
+        while (::fsync(dfd) != 0 && errno == EINTR) {
+        }
         ::close(dfd);
     }
 }

@@ -72,6 +72,7 @@ BandFile::BandFile(const ContestDir& dir, std::string_view name)
         fd_ = dir.open_file(entry, O_RDWR | O_CREAT | O_EXCL, 0644);
         if (fd_ >= 0) created_ = true;
     }
+    if (fd_ < 0 && errno == EISDIR) throw Failure(failure::bad_file_name, name_ + " is a folder");
     if (fd_ < 0) fail_errno(std::string(name));
     struct stat st{};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -188,7 +188,8 @@ void FilePrinter::send(std::string_view bytes) {
     size_t done = partial_.resume_at(bytes);
     try {
         if (fd_ < 0) {
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            do fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            while (fd_ < 0 && errno == EINTR);
             if (fd_ < 0) fail(file_failure(errno), "cannot open the work sheet file " + path_);
         }
         while (done < bytes.size()) {
@@ -204,8 +205,11 @@ void FilePrinter::send(std::string_view bytes) {
 }
 
 void FilePrinter::flush() {
-    if (fd_ >= 0 && ::fdatasync(fd_) != 0 && errno != EINVAL)
-        fail(file_failure(errno), "cannot write " + path_);
+    if (fd_ < 0) return;
+    int rc;
+    do rc = ::fdatasync(fd_);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0 && errno != EINVAL) fail(file_failure(errno), "cannot write " + path_);
 }
 
 // ---- spooler ----
