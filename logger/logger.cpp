@@ -182,7 +182,7 @@ Stage Logger::load_band_file() {
         if (e.code != failure::bad_file_name) throw;
         // A link out of the contest folder, or something else that is no file: never logged
         // into. The band prompt asks for another.
-        add_start_note(s_.band_file_name + " is no file of this folder: choose another band");
+        set_start_note(s_.band_file_name + " is no file of this folder: choose another band");
         return ask_for_band();
     }
     BandFile& f = *opened;

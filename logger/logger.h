@@ -124,7 +124,7 @@ public:
     // time that was lost rebuilt from the band files; false when the set-up must ask for one.
     // What was damaged is told on row 25.
     bool read_contest_state();
-    void add_start_note(const std::string& text);
+    void set_start_note(const std::string& text);
     void show_start_note();
     void save_clock_offset();
     Stage title_block();

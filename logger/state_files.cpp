@@ -73,8 +73,8 @@ void Logger::show_start_note() {
     s.color(fg, bg);
 }
 
-void Logger::add_start_note(const std::string& text) {
-    s_.start_note += (s_.start_note.empty() ? "" : ";  ") + text;
+void Logger::set_start_note(const std::string& text) {
+    s_.start_note = text;
     show_start_note();
 }
 
@@ -83,6 +83,7 @@ bool Logger::read_contest_state() {
     std::vector<std::string> unreadable;  // taken as missing: the set-up asks again
     bool complete = true;
     bool missing = false;
+    std::string rebuilt_at, rebuilt_from;  // a start time taken from the band files
 
     // The clock offset: without one the clock runs as the system's, as before it was ever set.
     // A damaged one is written again as the clock now runs, and the clock question asks.
@@ -129,16 +130,22 @@ bool Logger::read_contest_state() {
                 write_state_number(p_.dir, start_time_file, rebuilt->seconds_of_day);
                 p_.dir.set_modified(start_time_file, rebuilt->system_time);
             });
-            add_start_note(std::string(start_time_file) + (damaged ? " unreadable" : " missing") +
-                           ": start " + hhmm(rebuilt->seconds_of_day) +
-                           " taken from the first contact");
+            rebuilt_at = hhmm(rebuilt->seconds_of_day);
+            rebuilt_from = std::string(damaged ? "Unreadable " : "Lost ") + start_time_file;
         } else {
             if (damaged) unreadable.push_back(start_time_file);
             complete = false;
         }
     }
-    if (!unreadable.empty())
-        add_start_note("Could not read " + joined(unreadable) + ": asked again");
+    // One row for all of it: the files the set-up asks for again, then the rebuilt start.
+    std::string note;
+    if (!unreadable.empty()) note = "Unreadable " + joined(unreadable) + ": asked again";
+    if (!rebuilt_at.empty()) {
+        if (note.empty()) note = rebuilt_from + ": start " + rebuilt_at + " taken from the first contact";
+        else if (note.size() + 42 <= 80) note += ". Start " + rebuilt_at + " taken from the first contact";
+        else note += "; start " + rebuilt_at + " rebuilt";
+    }
+    set_start_note(note);
     return complete;
 }
 

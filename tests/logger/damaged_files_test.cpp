@@ -41,27 +41,27 @@ TEST(DamagedStateFiles, AreTakenAsMissingAndNamedOnRow25) {
     };
     const std::string long_band = std::string(300, '4') + ".BND";
     const Case cases[] = {
-        {"ClubName.DAT", "", enter_club, 10, 23, "Could not read ClubName.DAT: asked again"},
+        {"ClubName.DAT", "", enter_club, 10, 23, "Unreadable ClubName.DAT: asked again"},
         {"ClubName.DAT", "\"Club\x1b[2J\"\r\n", enter_club, 10, 23,
-         "Could not read ClubName.DAT: asked again"},
-        {"ClubName.DAT", "/", enter_club, 10, 23, "Could not read ClubName.DAT: asked again"},
-        {"PresBand.DAT", "", accept_club, 13, 31, "Could not read PresBand.DAT: asked again"},
+         "Unreadable ClubName.DAT: asked again"},
+        {"ClubName.DAT", "/", enter_club, 10, 23, "Unreadable ClubName.DAT: asked again"},
+        {"PresBand.DAT", "", accept_club, 13, 31, "Unreadable PresBand.DAT: asked again"},
         {"PresBand.DAT", "\"40\"\r\n", accept_club, 13, 31,
-         "Could not read PresBand.DAT: asked again"},
+         "Unreadable PresBand.DAT: asked again"},
         {"PresBand.DAT", "\"" + long_band + "\"\r\n", accept_club, 13, 31,
-         "Could not read PresBand.DAT: asked again"},
+         "Unreadable PresBand.DAT: asked again"},
         {"PresBand.DAT", "\"../40-SSB.BND\"\r\n", accept_club, 13, 31,
-         "Could not read PresBand.DAT: asked again"},
+         "Unreadable PresBand.DAT: asked again"},
         {"PresBand.DAT", "\"SSB.BND\"\r\n", accept_club, 13, 31,
-         "Could not read PresBand.DAT: asked again"},
-        {"PresBand.DAT", "->", accept_club, 13, 31, "Could not read PresBand.DAT: asked again"},
-        {"StarTime.DAT", "", accept_club, 13, 31, "Could not read StarTime.DAT: asked again"},
+         "Unreadable PresBand.DAT: asked again"},
+        {"PresBand.DAT", "->", accept_club, 13, 31, "Unreadable PresBand.DAT: asked again"},
+        {"StarTime.DAT", "", accept_club, 13, 31, "Unreadable StarTime.DAT: asked again"},
         {"StarTime.DAT", "noon\r\n", accept_club, 13, 31,
-         "Could not read StarTime.DAT: asked again"},
+         "Unreadable StarTime.DAT: asked again"},
         {"StarTime.DAT", "99999\r\n", accept_club, 13, 31,
-         "Could not read StarTime.DAT: asked again"},
+         "Unreadable StarTime.DAT: asked again"},
         {"ClockOfs.DAT", "", printer_question, 10, 26,
-         "Could not read ClockOfs.DAT: asked again"},
+         "Unreadable ClockOfs.DAT: asked again"},
         // Not damaged: cut to what the club name screen holds.
         {"ClubName.DAT", "\"" + std::string(100, 'C') + "\"\r\n", printer_question, 10, 26, ""},
         {"StarTime.DAT", "1e-05\r\n", printer_question, 10, 26, ""},
@@ -153,7 +153,7 @@ TEST(LostStartTime, IsRebuiltFromTheEarliestFirstContactAndDatedThen) {
     // No set-up: the start-up questions, with the word on row 25.
     EXPECT_EQ(r.m.at(10, 26, printer_question.size()), printer_question) << r.m.dump();
     EXPECT_EQ(r.m.row(25),
-              fit("StarTime.DAT missing: start 18:01 taken from the first contact", 80));
+              fit("Lost StarTime.DAT: start 18:01 taken from the first contact", 80));
     EXPECT_EQ(r.m.tmp.read("StarTime.DAT"), "64860\r\n");
     EXPECT_EQ(fs::last_write_time(r.m.tmp.file("StarTime.DAT")).time_since_epoch(),
               fs::last_write_time(r.m.tmp.file("40-SSB.BND")).time_since_epoch() -
@@ -169,7 +169,7 @@ TEST(LostStartTime, ADamagedOneWithContactsIsRebuiltToo) {
     r.m.keys.pause(0.5);
     r.run();
     EXPECT_EQ(r.m.row(25),
-              fit("StarTime.DAT unreadable: start 12:00 taken from the first contact", 80));
+              fit("Unreadable StarTime.DAT: start 12:00 taken from the first contact", 80));
     EXPECT_EQ(r.m.tmp.read("StarTime.DAT"), "43200\r\n");
 }
 
