@@ -154,8 +154,8 @@ std::optional<std::string> ContestDir::find(std::string_view name) const {
 bool ContestDir::has_entry(std::string_view name) const {
     if (!is_plain_file_name(name)) return false;
     struct stat st{};
-    if (::fstatat(AT_FDCWD, (path_ + "/" + std::string(name)).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return true;
+    const std::string exact = path_ + "/" + std::string(name);
+    if (::fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
     for (auto& e : entries())
         if (iequals(e, name)) return true;
     return false;

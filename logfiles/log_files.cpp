@@ -19,9 +19,10 @@ bool is_band_file_name(std::string_view name) {
     if (!iequals(name.substr(name.size() - 4), ".BND")) return false;
     const std::string_view base = name.substr(0, name.size() - 4);
     if (base[0] < '0' || base[0] > '9') return false;
-    for (char c : base)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'))
-            return false;
+    for (char c : base) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '-') return false;
+    }
     return leading_number(base) != 0;
 }
 

@@ -27,8 +27,11 @@ BandListing Logger::band_listing() {
     // The listing is this program's own: one that is missing, unreadable or not as it was
     // written is made again. Where even that cannot be written, the one just made is used.
     const std::string text = make_band_listing(p_.dir);
+    // A folder in its place is not tried again at every contact.
+    const bool blocked =
+        p_.dir.has_entry(logger_listing_file) && !p_.dir.exists(logger_listing_file);
     try {
-        p_.dir.replace(logger_listing_file, text);
+        if (!blocked) p_.dir.replace(logger_listing_file, text);
     } catch (const Failure&) {
     }
     return parse_band_listing(text);

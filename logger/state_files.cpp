@@ -141,9 +141,12 @@ bool Logger::read_contest_state() {
     std::string note;
     if (!unreadable.empty()) note = "Unreadable " + joined(unreadable) + ": asked again";
     if (!rebuilt_at.empty()) {
-        if (note.empty()) note = rebuilt_from + ": start " + rebuilt_at + " taken from the first contact";
-        else if (note.size() + 42 <= 80) note += ". Start " + rebuilt_at + " taken from the first contact";
-        else note += "; start " + rebuilt_at + " rebuilt";
+        if (note.empty())
+            note = rebuilt_from + ": start " + rebuilt_at + " taken from the first contact";
+        else if (note.size() + 42 <= 80)
+            note += ". Start " + rebuilt_at + " taken from the first contact";
+        else
+            note += "; start " + rebuilt_at + " rebuilt";
     }
     set_start_note(note);
     return complete;

@@ -23,22 +23,20 @@ TEST(ContestDir, NothingIsReadOrWrittenThroughALinkOutOfTheFolder) {
     struct Case {
         const char* name;
         std::function<void(const ContestDir&)> use;
-        int failure;  // 0: goes on, in the folder
+        int failure;            // 0: goes on, in the folder
         const char* made = "";  // the file that then holds what was written, in the folder
     };
     const Case cases[] = {
         {"40-SSB.BND", [](const ContestDir& d) { BandFile f(d, "40-SSB.BND"); }, 64},
         // A link of another case is left alone: the band file is made beside it.
-        {"40-ssb.bnd", [](const ContestDir& d) { BandFile f(d, "40-SSB.BND"); }, 0,
-         "40-SSB.BND"},
+        {"40-ssb.bnd", [](const ContestDir& d) { BandFile f(d, "40-SSB.BND"); }, 0, "40-SSB.BND"},
         {"err-log.dat", [](const ContestDir& d) { d.append("err-log.dat", "x\r\n"); }, 64},
         {"ClubName.DAT", [](const ContestDir& d) { read_state_item(d, "ClubName.DAT"); }, 53},
-        {"ClubName.DAT", [](const ContestDir& d) { write_state_text(d, "ClubName.DAT", "C"); },
-         0, "ClubName.DAT"},
-        // A link planted where the temporary file of a replacement goes.
-        {".ClubName.DAT.tmp",
-         [](const ContestDir& d) { write_state_text(d, "ClubName.DAT", "C"); }, 0,
+        {"ClubName.DAT", [](const ContestDir& d) { write_state_text(d, "ClubName.DAT", "C"); }, 0,
          "ClubName.DAT"},
+        // A link planted where the temporary file of a replacement goes.
+        {".ClubName.DAT.tmp", [](const ContestDir& d) { write_state_text(d, "ClubName.DAT", "C"); },
+         0, "ClubName.DAT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,12 +93,12 @@ TEST(ContestDir, AFailedReplacementLeavesTheFolderAsItWas) {
 }
 
 TEST(BandFileName, IsABandModeAndBnd) {
-    for (const char* good : {"40-SSB.BND", "40.BND", "160-CW.BND", "2-FM.bnd", "6-DIG.BND",
-                             "20CW.BND", "40-SSB2.BND"})
+    for (const char* good :
+         {"40-SSB.BND", "40.BND", "160-CW.BND", "2-FM.bnd", "6-DIG.BND", "20CW.BND", "40-SSB2.BND"})
         EXPECT_TRUE(is_band_file_name(good)) << good;
-    for (const char* bad : {"40", "40-SSB", ".BND", "SSB.BND", "0-SSB.BND", "-40.BND",
-                            "40-SSB.BNDX", "40-SSB.DAT", "123456789.BND", "../40.BND",
-                            "40 SSB.BND", "40/SSB.BND", "40-SSB .BND"})
+    for (const char* bad :
+         {"40", "40-SSB", ".BND", "SSB.BND", "0-SSB.BND", "-40.BND", "40-SSB.BNDX", "40-SSB.DAT",
+          "123456789.BND", "../40.BND", "40 SSB.BND", "40/SSB.BND", "40-SSB .BND"})
         EXPECT_FALSE(is_band_file_name(bad)) << bad;
     EXPECT_FALSE(is_band_file_name(std::string(300, '4') + ".BND"));
 }
@@ -114,8 +112,8 @@ TEST(RebuiltStart, EarliestFirstContactByTheLoggersClock) {
         utimbuf u{changed, changed};
         ASSERT_EQ(::utime(t.file(name).c_str(), &u), 0);
     };
-    const std::time_t day2_0100 = 1'750'899'600;  // 2025-06-26 01:00 UTC
-    band("40-SSB.BND", "", day2_0100);                                     // no contacts
+    const std::time_t day2_0100 = 1'750'899'600;                            // 2025-06-26 01:00 UTC
+    band("40-SSB.BND", "", day2_0100);                                      // no contacts
     band("20-CW.BND", test::record("QQ1AA", "1A-ON", "xx:yy"), day2_0100);  // no time
     EXPECT_FALSE(start_from_first_contacts(dir, 0));
     // Stamped by a clock an hour ahead of the system's: 02:00 on it was 01:00 on the system.

@@ -24,8 +24,23 @@
 
 namespace {
 
-enum Call { c_open, c_openat, c_openat2, c_read, c_write, c_pread, c_pwrite, c_fsync,
-            c_fdatasync, c_rename, c_unlink, c_ftruncate, c_flock, c_mkdir, c_count };
+enum Call {
+    c_open,
+    c_openat,
+    c_openat2,
+    c_read,
+    c_write,
+    c_pread,
+    c_pwrite,
+    c_fsync,
+    c_fdatasync,
+    c_rename,
+    c_unlink,
+    c_ftruncate,
+    c_flock,
+    c_mkdir,
+    c_count
+};
 
 // How many of the next calls of each kind fail with EINTR.
 std::array<int, c_count> interrupts{};
@@ -181,8 +196,7 @@ TEST(InterruptedCalls, EveryFileOperationIsMadeAgain) {
         std::function<void()> check;
     };
     const Case cases[] = {
-        {"state file",
-         [&] { write_state_text(dir, "ClubName.DAT", "Club"); },
+        {"state file", [&] { write_state_text(dir, "ClubName.DAT", "Club"); },
          [&] {
              EXPECT_EQ(t.read("ClubName.DAT"), "\"Club\"\r\n");
              EXPECT_FALSE(t.exists(".ClubName.DAT.tmp"));
@@ -217,7 +231,10 @@ TEST(InterruptedCalls, EveryFileOperationIsMadeAgain) {
          [&] { EXPECT_EQ(t.read("sheet.txt"), "line"); }},
         {"export", [&] { write_output_file(dir, t.file("out.log"), "QSO\n"); },
          [&] { EXPECT_EQ(t.read("out.log"), "QSO\n"); }},
-        {"wipe", [&] { dir.move_into_new_folder("WIPED", {"DAT", "BND"}); },
+        {"wipe",
+         [&] {
+             dir.move_into_new_folder("WIPED", {"DAT", "BND"});
+         },
          [&] { EXPECT_TRUE(t.exists("WIPED/40-SSB.BND")); }},
     };
     for (const auto& c : cases) {
@@ -233,7 +250,8 @@ TEST(InterruptedCalls, AWriteThatTakesNothingIsADiskFullNotALoop) {
     BandFile f(dir, "40-SSB.BND");
     f.write_record(1, make_record("QQ1AA", "1A-ON", "10:00"));
     pwrite_takes_nothing = true;
-    const int code = failure_code([&] { f.write_record(2, make_record("QQ7XY", "5A-ON", "12:00")); });
+    const int code =
+        failure_code([&] { f.write_record(2, make_record("QQ7XY", "5A-ON", "12:00")); });
     pwrite_takes_nothing = false;
     EXPECT_EQ(code, failure::disk_full);
     EXPECT_EQ(f.record_count(), 1);

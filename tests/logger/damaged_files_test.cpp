@@ -46,8 +46,7 @@ TEST(DamagedStateFiles, AreTakenAsMissingAndNamedOnRow25) {
          "Unreadable ClubName.DAT: asked again"},
         {"ClubName.DAT", "/", enter_club, 10, 23, "Unreadable ClubName.DAT: asked again"},
         {"PresBand.DAT", "", accept_club, 13, 31, "Unreadable PresBand.DAT: asked again"},
-        {"PresBand.DAT", "\"40\"\r\n", accept_club, 13, 31,
-         "Unreadable PresBand.DAT: asked again"},
+        {"PresBand.DAT", "\"40\"\r\n", accept_club, 13, 31, "Unreadable PresBand.DAT: asked again"},
         {"PresBand.DAT", "\"" + long_band + "\"\r\n", accept_club, 13, 31,
          "Unreadable PresBand.DAT: asked again"},
         {"PresBand.DAT", "\"../40-SSB.BND\"\r\n", accept_club, 13, 31,
@@ -56,12 +55,9 @@ TEST(DamagedStateFiles, AreTakenAsMissingAndNamedOnRow25) {
          "Unreadable PresBand.DAT: asked again"},
         {"PresBand.DAT", "->", accept_club, 13, 31, "Unreadable PresBand.DAT: asked again"},
         {"StarTime.DAT", "", accept_club, 13, 31, "Unreadable StarTime.DAT: asked again"},
-        {"StarTime.DAT", "noon\r\n", accept_club, 13, 31,
-         "Unreadable StarTime.DAT: asked again"},
-        {"StarTime.DAT", "99999\r\n", accept_club, 13, 31,
-         "Unreadable StarTime.DAT: asked again"},
-        {"ClockOfs.DAT", "", printer_question, 10, 26,
-         "Unreadable ClockOfs.DAT: asked again"},
+        {"StarTime.DAT", "noon\r\n", accept_club, 13, 31, "Unreadable StarTime.DAT: asked again"},
+        {"StarTime.DAT", "99999\r\n", accept_club, 13, 31, "Unreadable StarTime.DAT: asked again"},
+        {"ClockOfs.DAT", "", printer_question, 10, 26, "Unreadable ClockOfs.DAT: asked again"},
         // Not damaged: cut to what the club name screen holds.
         {"ClubName.DAT", "\"" + std::string(100, 'C') + "\"\r\n", printer_question, 10, 26, ""},
         {"StarTime.DAT", "1e-05\r\n", printer_question, 10, 26, ""},
@@ -72,9 +68,12 @@ TEST(DamagedStateFiles, AreTakenAsMissingAndNamedOnRow25) {
         r.contest();
         const std::string path = r.m.tmp.file(c.file);
         fs::remove(path);
-        if (c.bytes == "->") fs::create_symlink(outside.path(c.file), path);
-        else if (c.bytes == "/") fs::create_directory(path);
-        else r.m.tmp.write(c.file, c.bytes);
+        if (c.bytes == "->")
+            fs::create_symlink(outside.path(c.file), path);
+        else if (c.bytes == "/")
+            fs::create_directory(path);
+        else
+            r.m.tmp.write(c.file, c.bytes);
         r.m.keys.pause(0.5);
         r.run();
         EXPECT_FALSE(r.ended_by) << r.m.dump();
@@ -124,8 +123,7 @@ TEST(BandFileLink, ALinkOutOfTheFolderIsNeverLoadedOrWrittenThrough) {
     });
     r.m.keys.type("20cw\r").pause(1).type("QQ7XY\r5aon\r").pause(1);
     r.run();
-    EXPECT_NE(asked.find("Enter Band & Mode for current operation:"), std::string::npos)
-        << asked;
+    EXPECT_NE(asked.find("Enter Band & Mode for current operation:"), std::string::npos) << asked;
     EXPECT_EQ(note, fit("40-SSB.BND is no file of this folder: choose another band", 80));
     EXPECT_EQ(outside.dir.read("40-SSB.BND"), other_log);
     EXPECT_EQ(r.band("20-CW.BND").substr(0, 8), "QQ7XY   ");
@@ -142,8 +140,8 @@ TEST(LostStartTime, IsRebuiltFromTheEarliestFirstContactAndDatedThen) {
     LoggerRun r;
     r.contest();
     fs::remove(r.m.tmp.file("StarTime.DAT"));
-    r.m.write_records("40-SSB.BND", {record("QQ1AA", "1A-ON", "18:01"),
-                                     record("QQ2BB", "2A-ON", "05:59")});
+    r.m.write_records("40-SSB.BND",
+                      {record("QQ1AA", "1A-ON", "18:01"), record("QQ2BB", "2A-ON", "05:59")});
     r.m.write_records("20-CW.BND", {record("QQ3CC", "3A-QC", "02:00")});
     set_mtime(r.m.tmp.file("40-SSB.BND"), second_day_6);
     set_mtime(r.m.tmp.file("20-CW.BND"), second_day_6);
@@ -152,8 +150,7 @@ TEST(LostStartTime, IsRebuiltFromTheEarliestFirstContactAndDatedThen) {
     r.run();
     // No set-up: the start-up questions, with the word on row 25.
     EXPECT_EQ(r.m.at(10, 26, printer_question.size()), printer_question) << r.m.dump();
-    EXPECT_EQ(r.m.row(25),
-              fit("Lost StarTime.DAT: start 18:01 taken from the first contact", 80));
+    EXPECT_EQ(r.m.row(25), fit("Lost StarTime.DAT: start 18:01 taken from the first contact", 80));
     EXPECT_EQ(r.m.tmp.read("StarTime.DAT"), "64860\r\n");
     EXPECT_EQ(fs::last_write_time(r.m.tmp.file("StarTime.DAT")).time_since_epoch(),
               fs::last_write_time(r.m.tmp.file("40-SSB.BND")).time_since_epoch() -
@@ -202,16 +199,15 @@ TEST(BandListing, AMissingOrDamagedListingIsMadeAfreshAndTheContestGoesOn) {
         {"missing", [](const std::string& p) { fs::remove(p); }, true},
         {"empty", [](const std::string& p) { fs::resize_file(p, 0); }, true},
         {"not a listing", [](const std::string& p) { std::ofstream(p) << "x,y\r\nz"; }, true},
-        {"a folder", [](const std::string& p) { fs::remove(p), fs::create_directory(p); },
-         false},
+        {"a folder", [](const std::string& p) { fs::remove(p), fs::create_directory(p); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         LoggerRun r;
         r.contest();
         r.records("40-SSB.BND", {record("QQ1AA", "1A-ON", "10:00")});
-        r.records("20-CW.BND", {record("QQ2BB", "2A-ON", "10:05"),
-                                record("QQ3CC", "3A-ON", "10:06")});
+        r.records("20-CW.BND",
+                  {record("QQ2BB", "2A-ON", "10:05"), record("QQ3CC", "3A-ON", "10:06")});
         c.damage(r.m.tmp.file("DIR-FILE"));
         std::string main_screen, choices;
         r.resume().pause(1).then([&] { main_screen = r.m.dump(); });
