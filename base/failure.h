@@ -2,7 +2,8 @@
 // A run-time failure, numbered as the programs' error traps expect:
 // 5 illegal function call, 6 overflow, 24 device time-out, 25 device fault,
 // 27 out of paper, 53 file not found, 57 device I/O error, 61 disk full,
-// 62 input past end of file, 70 permission denied.
+// 62 input past end of file, 64 bad file name (one that leads out of the contest folder or
+// names no plain file), 70 permission denied.
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,7 @@ inline constexpr int file_not_found = 53;
 inline constexpr int device_io_error = 57;
 inline constexpr int disk_full = 61;
 inline constexpr int input_past_end = 62;
+inline constexpr int bad_file_name = 64;
 inline constexpr int permission_denied = 70;
 }  // namespace failure
 

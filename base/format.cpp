@@ -68,6 +68,10 @@ int failure_from_errno(int err) {
         case EACCES:
         case EPERM:
         case EROFS: return failure::permission_denied;
+        // A link out of the folder, a link loop, a name no file system takes.
+        case EXDEV:
+        case ELOOP:
+        case ENAMETOOLONG: return failure::bad_file_name;
         default: return failure::device_io_error;
     }
 }

@@ -75,11 +75,6 @@ std::uint64_t call_key(std::string_view call) {
     return key;
 }
 
-bool is_band_file_name(std::string_view name) {
-    return name.size() > 4 && name.front() != '.' && iequals(name.substr(name.size() - 4), ".BND") &&
-           is_plain_file_name(name);
-}
-
 }  // namespace
 
 std::string machine_identity() {

@@ -282,7 +282,7 @@ std::vector<BandBytes> read_band_files(ContestLog& log, const StationFolder& fol
                            "wrote");
     };
     for (const auto& e : listing.entries) {
-        if (!is_band_file_name(e.name)) continue;
+        if (!has_bnd_extension(e.name)) continue;
         if (e.kind == FolderEntry::failed) {
             left_out(e.name, "cannot be read (" + reason(e.error) + ")");
             continue;
@@ -336,7 +336,7 @@ void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
         return not_read("cannot read the folder " + folder.path + ": " + reason(error), true);
 
     bool any = false;
-    for (const auto& e : listing.entries) any = any || is_band_file_name(e.name);
+    for (const auto& e : listing.entries) any = any || has_bnd_extension(e.name);
     if (!any)
         return not_read(folder.in_club ? folder.label +
                                              " holds no band files (a station that "
@@ -345,7 +345,7 @@ void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
                         false);
     for (size_t m = 0; m < opt.maps.size(); ++m)
         for (const auto& e : listing.entries)
-            if (is_band_file_name(e.name) && names_file(opt.maps[m].first, e.name))
+            if (has_bnd_extension(e.name) && names_file(opt.maps[m].first, e.name))
                 maps_used[m] = true;
 
     // Read first, so that a band chosen and never used, whatever its name, is only a note.
@@ -480,7 +480,7 @@ void sort_by_time(std::vector<Contact>& contacts) {
 
 }  // namespace
 
-bool is_band_file_name(std::string_view name) {
+bool has_bnd_extension(std::string_view name) {
     return name.size() > 4 && iequals(name.substr(name.size() - 4), ".BND");
 }
 
@@ -505,7 +505,7 @@ ContestLog read_folders(const FolderSet& set, const ReadOptions& opt) {
     for (const auto& f : set.folders) {
         listings.push_back(list_folder(f.path));
         for (const auto& e : listings.back().entries)
-            if (e.kind == FolderEntry::file && is_band_file_name(e.name) &&
+            if (e.kind == FolderEntry::file && has_bnd_extension(e.name) &&
                 static_cast<unsigned long long>(e.size) <= max_band_file_bytes)
                 records += static_cast<size_t>(e.size) / record_size;
     }

@@ -62,7 +62,7 @@ inline constexpr size_t max_band_file_bytes =
     static_cast<size_t>(max_contacts) * record_size + record_size - 1;
 
 // A name of the *.BND form, any letter case.
-bool is_band_file_name(std::string_view name);
+bool has_bnd_extension(std::string_view name);
 
 struct Contact {
     // Shared by every contact of its band file, so a contact holds only what is its own.

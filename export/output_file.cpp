@@ -82,8 +82,13 @@ void write_in_place(const std::string& path, int flags, const std::function<void
 void replace_file(const std::string& path, const std::function<void(Sink&)>& produce) {
     Split p = split_path(path);
     // mkstemp makes the name unique and refuses to follow a planted link.
-    std::string tmp = (p.folder == "/" ? "" : p.folder) + "/." + p.name + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
+    const std::string pattern = (p.folder == "/" ? "" : p.folder) + "/." + p.name + ".XXXXXX";
+    std::string tmp;
+    int fd;
+    do {
+        tmp = pattern;
+        fd = ::mkstemp(tmp.data());
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw ExportError("cannot write in " + p.folder + ": " + reason(errno));
     auto give_up = [&](int err) {
         ::close(fd);
@@ -98,20 +103,30 @@ void replace_file(const std::string& path, const std::function<void(Sink&)>& pro
         ::unlink(tmp.c_str());
         throw;
     }
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) give_up(errno);
-    if (::close(fd) != 0) {
+    if (::fchmod(fd, 0644) != 0) give_up(errno);
+    int rc;
+    do rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) give_up(errno);
+    // EINTR from close still closes it, and the data is on disk already.
+    if (::close(fd) != 0 && errno != EINTR) {
         int err = errno;
         ::unlink(tmp.c_str());
         throw ExportError("cannot write " + path + ": " + reason(err));
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    do rc = ::rename(tmp.c_str(), path.c_str());
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
         throw ExportError("cannot write " + path + ": " + reason(err));
     }
-    int dfd = ::open(p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd;
+    do dfd = ::open(p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (dfd < 0 && errno == EINTR);
     if (dfd >= 0) {
-        ::fsync(dfd);
+        while (::fsync(dfd) != 0 && errno == EINTR) {
+        }
         ::close(dfd);
     }
 }

@@ -25,7 +25,7 @@ const FolderEntry* entry_named(const FolderListing& l, std::string_view name) {
 
 bool has_band_files(const FolderListing& l) {
     for (const auto& e : l.entries)
-        if (e.kind != FolderEntry::folder && is_band_file_name(e.name)) return true;
+        if (e.kind != FolderEntry::folder && has_bnd_extension(e.name)) return true;
     return false;
 }
 

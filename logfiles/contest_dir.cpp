@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,40 @@ static void fail_errno(const std::string& what) {
 static int open_retrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
     do fd = ::open(path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Closes without touching errno, so the reason of the failure being handled survives.
+static void close_keeping_errno(int fd) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+}
+
+// Opens `name` inside the folder `dirfd` and nowhere else. Where the kernel cannot check where
+// a link leads (before openat2), no link is followed at all.
+static int open_beneath(int dirfd, const char* name, int flags, mode_t mode) {
+    static bool no_openat2 = false;
+    flags |= O_CLOEXEC;
+    if (!no_openat2) {
+        open_how how{};
+        how.flags = static_cast<unsigned>(flags);
+        how.mode = (flags & O_CREAT) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        // EAGAIN: a rename in the folder raced the check; it is safe to look again.
+        for (int tries = 0; tries < 100; ++tries) {
+            long fd = ::syscall(SYS_openat2, dirfd, name, &how, sizeof how);
+            if (fd >= 0) return static_cast<int>(fd);
+            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno != ENOSYS) return -1;
+            no_openat2 = true;
+            break;
+        }
+        if (!no_openat2) return -1;
+    }
+    int fd;
+    do fd = ::openat(dirfd, name, flags | O_NOFOLLOW, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -64,7 +100,9 @@ std::string ContestDir::absolute_path() const {
 
 std::vector<std::string> ContestDir::entries() const {
     std::vector<std::string> out;
-    DIR* d = opendir(path_.c_str());
+    DIR* d;
+    do d = opendir(path_.c_str());
+    while (!d && errno == EINTR);
     if (!d) fail_errno("cannot read the folder " + path_);
     while (dirent* e = readdir(d)) {
         std::string n = e->d_name;
@@ -76,18 +114,56 @@ std::vector<std::string> ContestDir::entries() const {
     return out;
 }
 
+int ContestDir::open_file(std::string_view name, int flags, mode_t mode) const {
+    if (!is_plain_file_name(name)) {
+        errno = ENOENT;
+        return -1;
+    }
+    int dirfd = open_retrying(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return -1;
+    int fd = open_beneath(dirfd, std::string(name).c_str(), flags, mode);
+    close_keeping_errno(dirfd);
+    return fd;
+}
+
+std::optional<FileInfo> ContestDir::regular_file(const std::string& entry) const {
+    struct stat st{};
+    if (::fstatat(AT_FDCWD, (path_ + "/" + entry).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    if (S_ISLNK(st.st_mode)) {
+        // A link counts only as far as it stays in the folder.
+        int fd = open_file(entry, O_PATH);
+        if (fd < 0) return std::nullopt;
+        const bool ok = ::fstat(fd, &st) == 0;
+        ::close(fd);
+        if (!ok) return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return FileInfo{static_cast<long long>(st.st_size), st.st_mtime};
+}
+
 std::optional<std::string> ContestDir::find(std::string_view name) const {
     if (!is_plain_file_name(name)) return std::nullopt;
     // The exact name first: the cheap and common case.
-    std::string exact = path_ + "/" + std::string(name);
-    struct stat st{};
-    if (::stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return std::string(name);
-    for (auto& e : entries()) {
-        if (!iequals(e, name)) continue;
-        std::string p = path_ + "/" + e;
-        if (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return e;
-    }
+    if (regular_file(std::string(name))) return std::string(name);
+    for (auto& e : entries())
+        if (iequals(e, name) && regular_file(e)) return e;
     return std::nullopt;
+}
+
+bool ContestDir::has_entry(std::string_view name) const {
+    if (!is_plain_file_name(name)) return false;
+    struct stat st{};
+    const std::string exact = path_ + "/" + std::string(name);
+    if (::fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    for (auto& e : entries())
+        if (iequals(e, name)) return true;
+    return false;
+}
+
+std::optional<FileInfo> ContestDir::info(std::string_view name) const {
+    auto found = find(name);
+    return found ? regular_file(*found) : std::nullopt;
 }
 
 std::string ContestDir::path_for(std::string_view name) const {
@@ -97,27 +173,37 @@ std::string ContestDir::path_for(std::string_view name) const {
 }
 
 long long ContestDir::size(std::string_view name) const {
+    auto i = info(name);
+    if (!i) throw Failure(failure::file_not_found, std::string(name) + " not found");
+    return i->size;
+}
+
+void ContestDir::set_modified(std::string_view name, std::time_t when) const {
     auto found = find(name);
     if (!found) throw Failure(failure::file_not_found, std::string(name) + " not found");
-    struct stat st{};
-    if (::stat((path_ + "/" + *found).c_str(), &st) != 0) fail_errno(std::string(name));
-    return st.st_size;
+    const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+    if (::utimensat(AT_FDCWD, (path_ + "/" + *found).c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        fail_errno(std::string(name));
 }
 
 std::string ContestDir::read_all(std::string_view name) const {
     auto found = find(name);
     if (!found) throw Failure(failure::file_not_found, std::string(name) + " not found");
-    int fd = open_retrying((path_ + "/" + *found).c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a pipe put in a file's place must not hang the program.
+    int fd = open_file(*found, O_RDONLY | O_NONBLOCK);
     if (fd < 0) fail_errno(std::string(name));
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Failure(failure::bad_file_name, std::string(name) + " is no file");
+    }
     std::string out;
     char buf[8192];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            errno = err;
+            close_keeping_errno(fd);
             fail_errno(std::string(name));
         }
         if (n == 0) break;
@@ -159,35 +245,51 @@ static void sync_folder(const std::string& path) {
     }
 }
 
+static int unlink_retrying(const std::string& path) {
+    int rc;
+    do rc = ::unlink(path.c_str());
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+static int rename_retrying(const std::string& from, const std::string& to) {
+    int rc;
+    do rc = ::rename(from.c_str(), to.c_str());
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
 void ContestDir::replace(std::string_view name, std::string_view bytes) const {
     std::string target = path_for(name);
-    std::string tmp = path_ + "/." + std::string(name) + ".tmp";
-    int fd = open_retrying(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A hidden file's temporary is hidden already (".stignore" -> ".stignore.tmp").
+    const std::string tmp_name =
+        (name.empty() || name[0] != '.' ? "." : "") + std::string(name) + ".tmp";
+    const std::string tmp = path_ + "/" + tmp_name;
+    // One left by a program killed while writing goes first; the new one is made afresh, never
+    // written through a link planted under its name.
+    unlink_retrying(tmp);
+    int fd = open_file(tmp_name, O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0) fail_errno(std::string(name));
     // The old file stays as it was on every failure, and no temporary file is left behind.
     auto give_up = [&](int err, bool open) {
         if (open) ::close(fd);
-        ::unlink(tmp.c_str());
+        unlink_retrying(tmp);
         errno = err;
         fail_errno(std::string(name));
     };
     if (!write_all(fd, bytes) || fsync_retrying(fd, false) != 0) give_up(errno, true);
     ::close(fd);
-    int rc;
-    do rc = ::rename(tmp.c_str(), target.c_str());
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) give_up(errno, false);
+    if (rename_retrying(tmp, target) != 0) give_up(errno, false);
     sync_folder(path_);
 }
 
 void ContestDir::append(std::string_view name, std::string_view bytes) const {
-    std::string target = path_for(name);
-    int fd = open_retrying(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (!is_plain_file_name(name)) throw Failure(failure::file_not_found, "bad file name");
+    auto found = find(name);
+    int fd = open_file(found ? *found : std::string(name), O_WRONLY | O_CREAT | O_APPEND);
     if (fd < 0) fail_errno(std::string(name));
     if (!write_all(fd, bytes) || fsync_retrying(fd, true) != 0) {
-        int err = errno;
-        ::close(fd);
-        errno = err;
+        close_keeping_errno(fd);
         fail_errno(std::string(name));
     }
     ::close(fd);
@@ -196,7 +298,7 @@ void ContestDir::append(std::string_view name, std::string_view bytes) const {
 void ContestDir::remove(std::string_view name) const {
     auto found = find(name);
     if (!found) throw Failure(failure::file_not_found, std::string(name) + " not found");
-    if (::unlink((path_ + "/" + *found).c_str()) != 0) fail_errno(std::string(name));
+    if (unlink_retrying(path_ + "/" + *found) != 0) fail_errno(std::string(name));
 }
 
 std::vector<std::string> ContestDir::names_with_extension(std::string_view ext) const {
@@ -205,8 +307,7 @@ std::vector<std::string> ContestDir::names_with_extension(std::string_view ext) 
     for (auto& e : entries()) {
         if (e.size() <= dot.size()) continue;
         if (!iequals(std::string_view(e).substr(e.size() - dot.size()), dot)) continue;
-        struct stat st{};
-        if (::stat((path_ + "/" + e).c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(e);
+        if (regular_file(e)) out.push_back(e);
     }
     return out;
 }
@@ -217,7 +318,7 @@ void ContestDir::remove_matching(std::string_view pattern) const {
     auto names = names_with_extension(ext);
     if (names.empty()) throw Failure(failure::file_not_found, std::string(pattern) + " matches nothing");
     for (auto& n : names)
-        if (::unlink((path_ + "/" + n).c_str()) != 0) fail_errno(n);
+        if (unlink_retrying(path_ + "/" + n) != 0) fail_errno(n);
     sync_folder(path_);
 }
 
@@ -233,7 +334,7 @@ std::string ContestDir::move_into_new_folder(std::string_view folder_name,
     for (const auto& ext : extensions) {
         for (const auto& file : names_with_extension(ext)) {
             std::string to = path_ + "/" + name + "/" + file;
-            if (::rename((path_ + "/" + file).c_str(), to.c_str()) != 0) fail_errno(file);
+            if (rename_retrying(path_ + "/" + file, to) != 0) fail_errno(file);
         }
     }
     sync_folder(path_ + "/" + name);

@@ -1,12 +1,22 @@
 #pragma once
 // The contest folder: plain file names matched without regard to letter case, files replaced
 // whole and atomically, appends and deletes by pattern. Every failure is a numbered Failure.
+// A file is only ever reached inside the folder: a symbolic link that leads out of it is no
+// file of the contest (failure 64 where it is opened).
+#include <sys/types.h>
+
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vt {
+
+struct FileInfo {
+    long long size = 0;
+    std::time_t modified = 0;
+};
 
 class ContestDir {
 public:
@@ -17,9 +27,20 @@ public:
 
     // The name of the existing file matching `name` without regard to case.
     std::optional<std::string> find(std::string_view name) const;
+    // Size and modification time of the file `find` gives; none when there is no such file.
+    std::optional<FileInfo> info(std::string_view name) const;
+    // Opens the entry `name` of the folder (as it is spelt there) as open(2) would, but never
+    // through a link that leads out of the folder (EXDEV, or ELOOP where the kernel cannot
+    // tell where a link leads and no link is followed). -1 with errno set on failure.
+    int open_file(std::string_view name, int flags, mode_t mode = 0644) const;
+    // Sets the modification time of the file `find` gives.
+    void set_modified(std::string_view name, std::time_t when) const;
     // The path to open for `name`: an existing file of any case, else the name as given.
     std::string path_for(std::string_view name) const;
     bool exists(std::string_view name) const { return find(name).has_value(); }
+    // True when anything at all of that name (any case) is in the folder: a file, a folder, a
+    // link, whether or not it leads anywhere.
+    bool has_entry(std::string_view name) const;
     // Size in bytes; failure 53 when missing.
     long long size(std::string_view name) const;
 
@@ -45,6 +66,8 @@ public:
 
 private:
     std::vector<std::string> entries() const;
+    // The entry as a regular file of the folder, reached inside it.
+    std::optional<FileInfo> regular_file(const std::string& entry) const;
     std::string path_;
 };
 

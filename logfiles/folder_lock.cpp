@@ -35,7 +35,9 @@ bool same_file(int fd, const std::string& path) {
 
 std::string holder_text(int fd) {
     char buf[200];
-    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    ssize_t n;
+    do n = ::pread(fd, buf, sizeof buf - 1, 0);
+    while (n < 0 && errno == EINTR);
     std::string s = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
     std::string out;
     for (char c : s) {
@@ -51,9 +53,17 @@ void write_holder(int fd, std::string_view program) {
     ::gethostname(host, sizeof host - 1);
     std::string text = std::string(program) + ", process " + std::to_string(::getpid()) +
                        " on host " + host + "\n";
-    if (::ftruncate(fd, 0) == 0) {
-        ssize_t w = ::pwrite(fd, text.data(), text.size(), 0);
-        (void)w;  // only a note for whoever is refused; the lock itself is what counts
+    int rc;
+    do rc = ::ftruncate(fd, 0);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) return;
+    // Only a note for whoever is refused; the lock itself is what counts.
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t w = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        done += static_cast<size_t>(w);
     }
 }
 
@@ -72,9 +82,13 @@ std::optional<std::string> FolderLock::acquire(const std::string& folder,
         inherited_fd = -1;
     }
     if (fd_ < 0) {
-        do fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // Never through a link: the holder's line would be written wherever it leads.
+        do fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0 && errno != ELOOP) {
+            do fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            while (fd_ < 0 && errno == EINTR);
+        }
         if (fd_ < 0) return std::nullopt;  // no lock file possible: nothing can be written
     }
     int rc;

@@ -14,6 +14,18 @@
 
 namespace vt {
 
+bool is_band_file_name(std::string_view name) {
+    if (name.size() < 5 || name.size() > 12) return false;
+    if (!iequals(name.substr(name.size() - 4), ".BND")) return false;
+    const std::string_view base = name.substr(0, name.size() - 4);
+    if (base[0] < '0' || base[0] > '9') return false;
+    for (char c : base) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '-') return false;
+    }
+    return leading_number(base) != 0;
+}
+
 std::string fit(std::string_view text, size_t width) {
     std::string s(text.substr(0, width));
     s.resize(width, ' ');
@@ -47,18 +59,27 @@ static int fsync_retrying(int fd, bool data_only) {
 
 BandFile::BandFile(const ContestDir& dir, std::string_view name)
     : name_(name), folder_(dir.path()) {
-    std::string p = dir.path_for(name);
-    fd_ = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+    if (!is_plain_file_name(name)) throw Failure(failure::bad_file_name, "bad file name");
+    const std::string entry = dir.find(name).value_or(std::string(name));
+    // O_NONBLOCK: a pipe put in the file's place must not hang the program (it is refused
+    // below); on a file it changes nothing.
+    fd_ = dir.open_file(entry, O_RDWR | O_NONBLOCK);
     // A log on read-only media can still be read; a write to it then fails as it should.
     if (fd_ < 0 && (errno == EACCES || errno == EROFS)) {
         read_only_reason_ = errno;
-        fd_ = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = dir.open_file(entry, O_RDONLY | O_NONBLOCK);
     }
     if (fd_ < 0 && errno == ENOENT) {
-        fd_ = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd_ = dir.open_file(entry, O_RDWR | O_CREAT | O_EXCL, 0644);
         if (fd_ >= 0) created_ = true;
     }
+    if (fd_ < 0 && errno == EISDIR) throw Failure(failure::bad_file_name, name_ + " is a folder");
     if (fd_ < 0) fail_errno(std::string(name));
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close();
+        throw Failure(failure::bad_file_name, std::string(name) + " is no file");
+    }
 }
 
 BandFile::~BandFile() { close(); }
@@ -79,7 +100,9 @@ int BandFile::record_count() const { return static_cast<int>(size_bytes() / reco
 ContactRecord BandFile::read_record(int n) const {
     if (n < 1) throw Failure(failure::bad_record_number, "bad record number");
     char buf[record_size];
-    ssize_t got = ::pread(fd_, buf, record_size, static_cast<off_t>(n - 1) * record_size);
+    ssize_t got;
+    do got = ::pread(fd_, buf, record_size, static_cast<off_t>(n - 1) * record_size);
+    while (got < 0 && errno == EINTR);
     if (got < 0) fail_errno(name_);
     if (got < record_size) throw Failure(failure::input_past_end, "input past end of " + name_);
     return ContactRecord::from_bytes(std::string_view(buf, record_size));
@@ -124,7 +147,9 @@ void BandFile::put_record(int n, const ContactRecord& r, long long old_size) {
     if (fsync_retrying(fd_, true) != 0) undo_and_fail(errno);
     if (created_) {
         // A new band file's name must reach the disk too, or a power cut could lose the file.
-        int d = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int d;
+        do d = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (d < 0 && errno == EINTR);
         if (d >= 0) {
             fsync_retrying(d, false);
             ::close(d);
@@ -235,8 +260,13 @@ std::string BandListing::directory() const {
     return line.substr(from + 14);
 }
 
-BandListing read_band_listing(const ContestDir& dir, std::string_view file) {
-    const std::string all = dir.read_all(file);
+bool BandListing::well_formed() const {
+    return items.size() >= 5 && items[0].empty() && items[1].rfind("Volume in drive", 0) == 0 &&
+           items[2].rfind("Directory of", 0) == 0 &&
+           items.back().find(" File(s) ") != std::string::npos;
+}
+
+BandListing parse_band_listing(std::string_view all) {
     BandListing out;
     // One item per line: what follows a comma on a line is no item of its own, so a comma in
     // the folder's name cannot push the band lines down.
@@ -273,6 +303,10 @@ std::string folder_line_text(std::string path) {
 
 }  // namespace
 
+BandListing read_band_listing(const ContestDir& dir, std::string_view file) {
+    return parse_band_listing(dir.read_all(file));
+}
+
 std::string make_band_listing(const ContestDir& dir) {
     std::string out = "\r\n Volume in drive C is FIELD DAY\r\n Directory of  " +
                       folder_line_text(dir.absolute_path()) + "\r\n\r\n";
@@ -281,17 +315,17 @@ std::string make_band_listing(const ContestDir& dir) {
     for (auto& name : dir.names_with_extension("BND")) {
         std::string base = name.substr(0, name.size() - 4);
         if (!listable_band_name(base)) continue;
-        struct stat st{};
-        if (::stat((dir.path() + "/" + name).c_str(), &st) != 0) continue;
+        auto info = dir.info(name);
+        if (!info) continue;
         char line[80];
         tm t{};
-        time_t mt = st.st_mtime;
+        time_t mt = info->modified;
         gmtime_r(&mt, &t);
         std::snprintf(line, sizeof line, "%-8s BND%9lld %02d-%02d-%02d  %02d:%02d\r\n",
-                      to_upper(base).c_str(), static_cast<long long>(st.st_size), t.tm_mon + 1,
+                      to_upper(base).c_str(), info->size, t.tm_mon + 1,
                       t.tm_mday, t.tm_year % 100, t.tm_hour, t.tm_min);
         out += line;
-        total += st.st_size;
+        total += info->size;
         ++files;
     }
     char summary[80];
@@ -302,6 +336,41 @@ std::string make_band_listing(const ContestDir& dir) {
 
 void write_band_listing(const ContestDir& dir, std::string_view file) {
     dir.replace(file, make_band_listing(dir));
+}
+
+// "HH:MM" as seconds of the day; none when it is not a time.
+static std::optional<int> record_time(const std::string& t) {
+    auto digit = [&](size_t i) { return t[i] >= '0' && t[i] <= '9'; };
+    if (t.size() != 5 || t[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4))
+        return std::nullopt;
+    const int h = (t[0] - '0') * 10 + (t[1] - '0'), m = (t[3] - '0') * 10 + (t[4] - '0');
+    if (h > 23 || m > 59) return std::nullopt;
+    return h * 3600 + m * 60;
+}
+
+std::optional<RebuiltStart> start_from_first_contacts(const ContestDir& dir, long clock_offset) {
+    constexpr long day = 24 * 3600;
+    std::optional<RebuiltStart> best;
+    for (const auto& name : dir.names_with_extension("BND")) {
+        std::optional<int> first;
+        std::optional<FileInfo> info;
+        try {
+            BandFile f(dir, name);
+            if (f.record_count() == 0) continue;
+            first = record_time(f.read_record(1).time);
+            info = dir.info(name);
+        } catch (const Failure&) {
+            continue;  // a file that cannot be read has no contacts to count here
+        }
+        if (!first || !info) continue;
+        // The last change by the logger's clock, the clock the records were stamped by.
+        const long long changed = static_cast<long long>(info->modified) + clock_offset;
+        long long at = changed - ((changed % day) + day) % day + *first;
+        if (at > changed) at -= day;
+        const std::time_t system = static_cast<std::time_t>(at - clock_offset);
+        if (!best || system < best->system_time) best = RebuiltStart{double(*first), system};
+    }
+    return best;
 }
 
 }  // namespace vt

@@ -2,6 +2,8 @@
 // The contest's files: band files of 22-byte contact records, the one-item state files and the
 // band listing.
 #include <cerrno>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,10 @@ inline const char* const start_time_file = "StarTime.DAT";
 inline const char* const clock_offset_file = "ClockOfs.DAT";
 inline const char* const logger_listing_file = "DIR-FILE";
 inline const char* const sorter_listing_file = "DIR-FILE.DAT";
+
+// A band file's name as the band prompt makes it: a band-mode of up to 8 letters, digits and
+// hyphens that starts with a band number other than 0, and ".BND" (any case).
+bool is_band_file_name(std::string_view name);
 
 // Blank-filled to `width`, cut when longer.
 std::string fit(std::string_view text, size_t width);
@@ -103,7 +109,19 @@ struct BandListing {
     // Line 3 from its 15th character once its leading blanks are dropped: the folder, commas
     // and quotes and all, as the bytes of its name.
     std::string directory() const;
+    // Headings and summary where make_band_listing puts them.
+    bool well_formed() const;
 };
 BandListing read_band_listing(const ContestDir& dir, std::string_view file);
+BandListing parse_band_listing(std::string_view text);
+
+// The start of a contest whose start time was lost, rebuilt from its band files: the earliest
+// first contact. A band's first contact is dated by the file's last change (when its last
+// record was written): the latest moment of that time of day not after it.
+struct RebuiltStart {
+    double seconds_of_day = 0;    // by the logger's clock, as the record shows it
+    std::time_t system_time = 0;  // the same moment by the system's clock
+};
+std::optional<RebuiltStart> start_from_first_contacts(const ContestDir& dir, long clock_offset);
 
 }  // namespace vt

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <map>
 
 #include "base/format.h"
@@ -7,24 +8,61 @@
 namespace vt {
 
 void Logger::write_listing() {
-    write_or_ask(std::string(logger_listing_file) + " NOT saved",
-                 [this] { write_band_listing(p_.dir, logger_listing_file); });
+    write_or_ask(std::string(logger_listing_file) + " NOT saved", [this] {
+        try {
+            write_band_listing(p_.dir, logger_listing_file);
+        } catch (const Failure& f) {
+            // A folder of that name cannot be replaced: the listing is then made afresh each
+            // time it is read.
+            if (f.sys_errno != EISDIR) throw;
+        }
+    });
+}
+
+BandListing Logger::band_listing() {
+    try {
+        BandListing listing = read_band_listing(p_.dir, logger_listing_file);
+        if (listing.well_formed()) return listing;
+    } catch (const Failure&) {
+    }
+    // The listing is this program's own: one that is missing, unreadable or not as it was
+    // written is made again. Where even that cannot be written, the one just made is used.
+    const std::string text = make_band_listing(p_.dir);
+    // A folder in its place is not tried again at every contact.
+    const bool blocked =
+        p_.dir.has_entry(logger_listing_file) && !p_.dir.exists(logger_listing_file);
+    try {
+        if (!blocked) p_.dir.replace(logger_listing_file, text);
+    } catch (const Failure&) {
+    }
+    return parse_band_listing(text);
+}
+
+void Logger::draw_set_up_frame() {
+    TextScreen& s = p_.screen;
+    s_.rate_display_on = 0;
+    s.set_window(8, 24);
+    colors(v_.normal, v_.background);
+    s.clear_window();
+    s_.field.clock_col = 5;
+    con_.arm(1, [this] { show_band_help(); });
+    put(10, 5, "  Zulu");
+    play_sweep_up();
+    colors(v_.frame, v_.background);
+    draw_entry_frame(s);
+    heading_on_background();
+    put(10, 7, "Zulu");
+}
+
+Stage Logger::ask_for_band() {
+    draw_set_up_frame();
+    return band_mode_prompt();
 }
 
 Stage Logger::club_name_screen() {
     TextScreen& s = p_.screen;
     for (;;) {  // step 1
-        s_.rate_display_on = 0;
-        s.set_window(8, 24);
-        colors(v_.normal, v_.background);
-        s.clear_window();
-        con_.arm(1, [this] { show_band_help(); });
-        put(10, 5, "  Zulu");
-        play_sweep_up();
-        colors(v_.frame, v_.background);
-        draw_entry_frame(s);
-        heading_on_background();
-        put(10, 7, "Zulu");
+        draw_set_up_frame();
         const bool has_name = !s_.club_name.empty();
         put(10, 23, std::string(has_name ? "Change" : "Enter") + " your Clubs Name for the log" +
                         (has_name ? "?" : "."));
@@ -168,7 +206,7 @@ Stage Logger::band_mode_prompt() {
 }
 
 void Logger::show_band_choices() {
-    BandListing listing = read_band_listing(p_.dir, "dir-file");
+    BandListing listing = band_listing();
     fg(14);
     put(15, 30, "Current choices are: ");
     fg(v_.bright);
@@ -190,7 +228,7 @@ void Logger::show_band_choices() {
 void Logger::draw_other_bands() {
     s_.other_bands_total = 0;
     s_.club_contacts = 0;
-    BandListing listing = read_band_listing(p_.dir, "dir-file");
+    BandListing listing = band_listing();
     std::string current = band_mode_name();
     // In a club, each band-mode's row counts every station's contacts on it.
     std::map<std::string, int> club;

@@ -140,6 +140,9 @@ Stage Logger::record_contact() {
     sound(2000, 5 * s_.sound_on);
     const ContactRecord rec =
         make_record(s_.call_entry, s_.class_entry, p_.clock.time_text().substr(0, 5));
+    // The contest's start goes to disk before its first contact: a kill between the two must
+    // not leave contacts without a start time.
+    if (s_.contact_number == 1 && s_.other_bands_total == 0) write_start_time();
     // On stable storage before anything else happens: the printer may hang or fail next. A
     // disk that refuses it keeps the entry on screen until it is written or dropped. The
     // record goes right after the file's last one, never over a contact already in it; its
@@ -166,7 +169,6 @@ Stage Logger::record_contact() {
     // contact overwrite it, and a kill then takes this one.
     s_.records = n;
     s_.contact_number = n + 1;
-    if (n == 1 && s_.other_bands_total == 0) write_start_time();
     colors(v_.normal, v_.background);
     if (s_.printer_on) {
         print_work_sheet_line(n);

@@ -176,30 +176,11 @@ Stage Logger::title_block() {
     }
     p_.screen.set_window(6, 24);
     set_region(error_line::main);
-    restore_clock_offset();
-    // A missing state file is the first run: the error trap opens the club name screen. Each
-    // file is read on its own, so that screen and the band prompt still offer what was typed.
-    bool missing = false;
-    auto read = [&missing](const std::function<void()>& item) {
-        try {
-            item();
-        } catch (const Failure& f) {
-            if (f.code != failure::file_not_found) throw;
-            missing = true;
-        }
-    };
-    read([this] { s_.start_time = read_state_number(p_.dir, start_time_file); });
-    read([this] { s_.band_file_name = read_state_item(p_.dir, pres_band_file); });
-    read([this] { s_.club_name = read_state_item(p_.dir, club_name_file); });
-    if (missing) throw Failure(failure::file_not_found, "a state file is missing");
+    // A state file that is missing or damaged is the first run for its value: the error trap
+    // opens the club name screen, which with the band prompt offers what could be read.
+    if (!read_contest_state()) throw Failure(failure::file_not_found, "a state file is missing");
     s_.startup_flag = 1;
     return startup_questions();
-}
-
-void Logger::restore_clock_offset() {
-    if (!p_.dir.exists(clock_offset_file)) return;
-    double offset = read_state_number(p_.dir, clock_offset_file);
-    p_.clock.set_offset_seconds(std::lround(offset));
 }
 
 void Logger::save_clock_offset() {
@@ -250,6 +231,8 @@ Stage Logger::startup_questions() {
     put(10, 26, "Is the clocks time correct??   N/");
     fg(v_.bright);
     p_.screen.print("Y=<ENTER>       ");
+    // A printer problem took row 25 for the printer question; what the start found comes back.
+    if (!problem.empty()) show_start_note();
     k = clock_wait(*this);
     if (k.code == 'N') return clock_set();
     return Stage::load_band_file;
@@ -261,7 +244,17 @@ Stage Logger::load_band_file() {
     // load or the heading (an operator silencing the sweep, say) would continue with the
     // screen, or the count, of the band before. Such a key waits for the call-sign prompt.
     con_.disarm_all();
-    BandFile f(p_.dir, s_.band_file_name);
+    std::optional<BandFile> opened;
+    try {
+        opened.emplace(p_.dir, s_.band_file_name);
+    } catch (const Failure& e) {
+        if (e.code != failure::bad_file_name) throw;
+        // A link out of the contest folder, or something else that is no file: never logged
+        // into. The band prompt asks for another.
+        set_start_note(s_.band_file_name + " is no file of this folder: choose another band");
+        return ask_for_band();
+    }
+    BandFile& f = *opened;
     p_.screen.set_window(6, 24);
     put(7, 20, "         > >  S T A N D B Y  < <           ");
     // Loading waits for no key: the screen is sent as it goes, or the operator would see

@@ -101,6 +101,8 @@ struct LoggerState {
     int correct_p = 0;
     ContactRecord correct_rec;
     int error_line = error_line::start;
+    // Row 25's word on the state files as this start found them; empty when all was well.
+    std::string start_note;
 };
 
 // Row 25's plain words for a write the disk refused.
@@ -132,6 +134,12 @@ public:
     double event_start() const;
     Club* club() { return club_.get(); }
     void restore_clock_offset();
+    // Reads the state files (clock offset, club, band, start time) into the state, a start
+    // time that was lost rebuilt from the band files; false when the set-up must ask for one.
+    // What was damaged is told on row 25.
+    bool read_contest_state();
+    void set_start_note(const std::string& text);
+    void show_start_note();
     void save_clock_offset();
     Stage title_block();
     Stage startup_questions();
@@ -203,6 +211,12 @@ public:
     void show_band_choices();
     void draw_other_bands();
     void write_listing();
+    // The band listing as last written; made afresh when it is missing or damaged.
+    BandListing band_listing();
+    // The frame of the club name screen and the band prompt.
+    void draw_set_up_frame();
+    // The band prompt on its own, for a band file that cannot be logged into.
+    Stage ask_for_band();
 
     // ---- clock set
     Stage clock_set();

@@ -70,13 +70,15 @@ bool locale_is_utf8() {
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-void write_all(int fd, std::string_view s) {
+// False when not all of it could be written.
+bool write_all(int fd, std::string_view s) {
     while (!s.empty()) {
         ssize_t w = ::write(fd, s.data(), s.size());
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
+        if (w <= 0) return false;
         s.remove_prefix(static_cast<size_t>(w));
     }
+    return true;
 }
 
 // Waits for one key press without echo; false when the terminal is gone. The wait sleeps in
@@ -156,11 +158,22 @@ class ShownCopy {
   public:
     explicit ShownCopy(const std::string& text) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vt-text-XXXXXX";
-        int fd = ::mkstemp(tmpl.data());
+        const std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vt-text-XXXXXX";
+        std::string tmpl;
+        int fd;
+        do {
+            tmpl = pattern;
+            fd = ::mkstemp(tmpl.data());
+        } while (fd < 0 && errno == EINTR);
         if (fd < 0) return;
-        write_all(fd, text);
+        const bool whole = write_all(fd, text);
         ::close(fd);
+        // A copy cut short (a full /tmp) is not shown: the pager gets the file itself.
+        if (!whole) {
+            while (::unlink(tmpl.c_str()) != 0 && errno == EINTR) {
+            }
+            return;
+        }
         path_ = tmpl;
     }
     ~ShownCopy() {

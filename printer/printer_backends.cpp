@@ -223,7 +223,8 @@ void FilePrinter::send(std::string_view bytes) {
     size_t done = partial_.resume_at(bytes);
     try {
         if (fd_ < 0) {
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            do fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            while (fd_ < 0 && errno == EINTR);
             if (fd_ < 0) file_fail(path_, errno);
         }
         while (done < bytes.size()) {
@@ -239,7 +240,11 @@ void FilePrinter::send(std::string_view bytes) {
 }
 
 void FilePrinter::flush() {
-    if (fd_ >= 0 && ::fdatasync(fd_) != 0 && errno != EINVAL) file_fail(path_, errno);
+    if (fd_ < 0) return;
+    int rc;
+    do rc = ::fdatasync(fd_);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0 && errno != EINVAL) file_fail(path_, errno);
 }
 
 // ---- spooler ----

@@ -70,7 +70,14 @@ Sorter::Stage Sorter::band_prompt() {
         }
     }
     const std::string file = st_.entry + ".BND";
-    st_.band = std::make_unique<BandFile>(p_.dir, file);
+    try {
+        st_.band = std::make_unique<BandFile>(p_.dir, file);
+    } catch (const Failure& f) {
+        // A link out of the contest folder, or no file at all: no band of this contest.
+        if (f.code != failure::bad_file_name) throw;
+        refuse_band(7, "Band file name < ", " > was not found.  Try again or, <END> to quit");
+        return Stage::band_prompt;
+    }
     const long long size = st_.band->size_bytes();
     const long long records = size / record_size;
     if (records == 0) {

@@ -45,19 +45,14 @@ kept_status() {
     return 1
 }
 
-# SORT-VT stopped by a band file it cannot read.
+# SORT-VT stopped by a failure: the band in use named too short to be a band file.
 dir=$(e2e_folder)
 printf '"Words Club"\r\n' >"$dir/ClubName.DAT"
-printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
-mkdir "$dir/40-SSB.BND"
+printf '"X"\r\n' >"$dir/PresBand.DAT"
 run_then_stay sort "$dir" SORT-VT
-e2e_wait sort "Press F1 for Mono screen" || exit 1
-e2e_keys sort x
-e2e_wait sort "Enter Band-Mode for sorting" || exit 1
-e2e_keys sort Enter
 status=$(kept_status "$dir") || e2e_fail "SORT-VT did not end"
 [ "$status" = 1 ] || e2e_fail "SORT-VT ended with status $status after a failure"
-said_last sort "SORT-VT: error 57 (device I/O error): 40-SSB.BND: Is a directory" || exit 1
+said_last sort "SORT-VT: error 5 (illegal function call): band name too short" || exit 1
 e2e_kill sort
 
 # SORT-VT in a folder the logger has never logged in: the message stays, the status is 1.

@@ -9,13 +9,13 @@ trap 'e2e_cleanup; umount -l "$dir" 2>/dev/null; rm -rf "$dir"' EXIT
 printf '"Disk Club"\r\n' >"$dir/ClubName.DAT"
 printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
 printf '43200\r\n' >"$dir/StarTime.DAT"
-: >"$dir/40-SSB.BND"
+# 186 contacts end 4 bytes short of a page: the next one needs a page the full disk lacks.
+for i in $(seq 100 285); do printf 'QA%-6s1A-ON    10:00' "$i"; done >"$dir/40-SSB.BND"
+first=$(cat "$dir/40-SSB.BND")
 
 e2e_start log "$dir" VT-COLOR VT_SOUND=off VT_PRINTER=none
 e2e_wait log "PRINTER connected" && e2e_keys log Enter
 e2e_wait log "clocks time correct" && e2e_keys log Enter
-e2e_wait log "Accept as is?" && e2e_keys log Y
-e2e_wait log "Enter Band & Mode" && e2e_keys log Enter
 e2e_wait log "F1=Help" || exit 1
 dd if=/dev/zero of="$dir/filler" bs=4k 2>/dev/null
 
@@ -24,14 +24,15 @@ e2e_type log "5AON"; e2e_keys log Enter
 e2e_wait log "Disk full: contact NOT logged. Free some space, then ENTER to retry, ESC to drop" || exit 1
 e2e_expect_row log 11 "QQ7XY" || exit 1
 e2e_screen log | grep -qF "ERROR" && e2e_fail "a crash report for a full disk"
-[ "$(stat -c %s "$dir/40-SSB.BND")" = 0 ] || e2e_fail "a partial record is in the band file"
+[ "$(cat "$dir/40-SSB.BND")" = "$first" ] || e2e_fail "a partial record is in the band file"
 
 rm -f "$dir/filler"
 e2e_keys log Enter
 e2e_wait log "F1=Help" || exit 1
 e2e_wait log "QQ7XY               5A-ON" || exit 1
-[ "$(cat "$dir/40-SSB.BND")" = "QQ7XY   5A-ON    $(cut -c18-22 "$dir/40-SSB.BND")" ] ||
-    e2e_fail "band file holds '$(cat "$dir/40-SSB.BND")'"
-[ "$(stat -c %s "$dir/40-SSB.BND")" = 22 ] || e2e_fail "band file is not one record"
+[ "$(head -c 4092 "$dir/40-SSB.BND")" = "$first" ] || e2e_fail "the earlier contacts changed"
+[ "$(tail -c 22 "$dir/40-SSB.BND" | cut -c1-17)" = "QQ7XY   5A-ON    " ] ||
+    e2e_fail "band file ends '$(tail -c 22 "$dir/40-SSB.BND")'"
+[ "$(stat -c %s "$dir/40-SSB.BND")" = 4114 ] || e2e_fail "band file is not 187 records"
 e2e_kill log
 echo "PASS"

@@ -21,8 +21,6 @@ resume() {
 
 e2e_start first "$dir" VT-COLOR VT_SOUND=off VT_PRINTER=none
 resume first
-e2e_wait first "Accept as is?" && e2e_keys first Y      # no band listing yet
-e2e_wait first "Enter Band & Mode" && e2e_keys first Enter
 e2e_wait first "F1=Help" || exit 1
 
 refused() {

@@ -40,7 +40,9 @@ for target in missing folder; do
     e2e_start "$target" "$dir" VT-COLOR VT_SOUND=off "VT_PRINTER=$setting"
     e2e_wait "$target" "PRINTER connected" && e2e_keys "$target" y
     e2e_wait "$target" "clocks time correct" 5 || exit 1
-    e2e_wait "$target" "Printer off: $setting: $reason" || exit 1
+    # The setting's long folder may be cut at the front to fit the row.
+    e2e_wait "$target" "Printer off: " || exit 1
+    e2e_wait "$target" "${setting##*/}: $reason" || exit 1
     e2e_screen "$target" | grep -qF "lost power" && e2e_fail "$target: told as a printer fault"
     e2e_keys "$target" Enter
     logs_one "$target" "$dir"

@@ -15,10 +15,8 @@ before=$(sums "$dir")
 e2e_start log "$dir" VT-COLOR VT_SOUND=off VT_PRINTER=none
 e2e_wait log "PRINTER connected" && e2e_keys log Enter
 e2e_wait log "clocks time correct" && e2e_keys log Enter
-e2e_wait log "Accept as is?" && e2e_keys log Y
-e2e_wait log "Enter Band & Mode" && e2e_keys log Enter
 e2e_wait log "F1=Help" || exit 1
-before=$(sums "$dir")                       # with the band listing the logger wrote
+before=$(sums "$dir")                       # with the band listing the logger made afresh
 e2e_type log "?*?*?*?*"; e2e_keys log Enter
 [ "$(e2e_exit_status log)" = 0 ] || e2e_fail "the wipe did not end the program"
 

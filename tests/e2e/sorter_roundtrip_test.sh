@@ -22,11 +22,9 @@ for c in "QQ1AB   " "AA2CD   " "WW3EF   "; do printf '%s2A-ON    12:00' "$c"; do
 
 e2e_start sort "$work" VT-COLOR TERM=xterm VT_SOUND=off "VT_PRINTER=file:$work/sheet.txt"
 
-# The logging program's start-up; without its band listing it confirms club and band first.
+# The logging program's start-up; its band listing, missing here, is made afresh.
 wait_for "PRINTER connected" && keys Enter
 wait_for "clocks time correct" && keys Enter
-wait_for "Accept as is?" && keys Y
-wait_for "Enter Band & Mode" && keys Enter
 wait_for "Grand Total"
 
 resume_in_mono() {

@@ -274,14 +274,9 @@ TEST(SortFailures, AnythingElseEndsWithTheFailureNumber) {
     EXPECT_SCREEN_AT(r.m, 25, 30, "error  5 detected      ");
     EXPECT_EQ(r.failure(), "error 5 (illegal function call): band name too short");
 
-    // The system's reason comes last: a band file that cannot be read.
-    SortRun unreadable;
-    unreadable.contest();
-    std::filesystem::create_directory(unreadable.m.tmp.file("40-SSB.BND"));
-    unreadable.choose().type("x");
-    unreadable.run();
-    EXPECT_SCREEN_AT(unreadable.m, 25, 30, "error  57 detected      ");
-    EXPECT_EQ(unreadable.failure(), "error 57 (device I/O error): 40-SSB.BND: Is a directory");
+    // The system's reason comes last.
+    EXPECT_EQ(failure_text(Failure(failure::device_io_error, "40-SSB.BND", EISDIR)),
+              "error 57 (device I/O error): 40-SSB.BND: Is a directory");
 }
 
 }  // namespace
