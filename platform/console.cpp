@@ -7,11 +7,7 @@
 namespace vt {
 
 Console::Console(Platform& p) : p_(p) {
-    p_.printer.set_waiter(this);
-}
-
-Console::~Console() {
-    if (p_.printer.waiter() == this) p_.printer.set_waiter(nullptr);
+    p_.printer.set_waiter(as_waiter_);
 }
 
 void Console::arm(int n, Handler h) { handlers_.at(n) = std::move(h); }

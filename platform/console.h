@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "platform/platform.h"
@@ -18,7 +19,6 @@ public:
     using Handler = std::function<void()>;
     // Becomes the wait of the platform's printer for as long as it lives.
     explicit Console(Platform& p);
-    ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
@@ -67,6 +67,8 @@ private:
     std::array<bool, 8> running_{};
     std::deque<Key> pending_;
     Handler printer_live_;
+    // This console as the printer holds it: gone with the console, whichever ends first.
+    std::shared_ptr<PrinterWaiter> as_waiter_{std::make_shared<char>(), this};
 };
 
 }  // namespace vt

@@ -54,7 +54,8 @@ void Printer::discard() {
 
 void Printer::wait(int fd, short events, int max_ms) {
     if (max_ms < 0) max_ms = 0;
-    if (!waiter_) {
+    const std::shared_ptr<PrinterWaiter> waiter = waiter_.lock();
+    if (!waiter) {
         pollfd p{fd, events, 0};
         ::poll(&p, 1, max_ms);
         return;
@@ -64,7 +65,7 @@ void Printer::wait(int fd, short events, int max_ms) {
         ~Waiting() { flag = false; }
     } waiting{waiting_};
     waiting_ = true;
-    waiter_->printer_wait(fd, events, max_ms);
+    waiter->printer_wait(fd, events, max_ms);
 }
 
 void NoPrinter::send(std::string_view) {

@@ -39,9 +39,10 @@ public:
     // What is wrong with the printer setting itself, for the operator; empty when nothing.
     virtual std::string setting_problem() const { return {}; }
 
-    // Whose wait the printer waits in; none (a plain sleep) by default.
-    void set_waiter(PrinterWaiter* w) { waiter_ = w; }
-    PrinterWaiter* waiter() const { return waiter_; }
+    // Whose wait the printer waits in, for as long as that one lives (either may go first);
+    // none, a plain sleep, by default.
+    void set_waiter(std::weak_ptr<PrinterWaiter> w) { waiter_ = std::move(w); }
+    bool has_waiter() const { return !waiter_.expired(); }
     // A key served during a wait of this printer is running: the printer is in the middle of
     // an item and takes no other until that wait is over.
     bool waiting() const { return waiting_; }
@@ -56,7 +57,7 @@ protected:
 private:
     void refuse_while_waiting() const;
     int column_ = 1;
-    PrinterWaiter* waiter_ = nullptr;
+    std::weak_ptr<PrinterWaiter> waiter_;
     bool waiting_ = false;
 };
 

@@ -100,14 +100,14 @@ TEST(DevicePrinter, ItemCutShortIsFinishedWhenSentAgain) {
         item.back() = 'y';
 
         DevicePrinter p(path, 0.2);
-        StepWaiter waiter;
+        auto waiter = std::make_shared<StepWaiter>();
         short waited_for = 0;
-        waiter.step = [&](int, short events) {
+        waiter->step = [&](int, short events) {
             waited_for = events;
             throw KeyLeft{};
         };
         if (by_key) {
-            p.set_waiter(&waiter);
+            p.set_waiter(waiter);
             EXPECT_THROW(p.print(item), KeyLeft);
             EXPECT_EQ(waited_for, POLLOUT);  // the wait ends as soon as the device takes more
         } else {
@@ -116,7 +116,7 @@ TEST(DevicePrinter, ItemCutShortIsFinishedWhenSentAgain) {
         std::string got(capacity * 2, '\0');
         ssize_t first = ::read(rd, got.data(), got.size());
         ASSERT_EQ(first, capacity);
-        p.set_waiter(nullptr);
+        p.set_waiter({});
         p.print(item);
         ssize_t rest = ::read(rd, got.data() + first, got.size() - first);
         ASSERT_GT(rest, 0);
@@ -131,9 +131,9 @@ TEST(DevicePrinter, ItemCutShortIsFinishedWhenSentAgain) {
 TEST(DevicePrinter, WaitsInTheProgramsWaitAndTakesNoItemMeanwhile) {
     TempDir tmp;
     DevicePrinter p(make_fifo(tmp), 0.3);
-    StepWaiter waiter;
+    auto waiter = std::make_shared<StepWaiter>();
     int nested = -1;
-    waiter.step = [&](int fd, short) {
+    waiter->step = [&](int fd, short) {
         EXPECT_EQ(fd, -1);  // not open yet: nothing to watch, a step of time
         EXPECT_TRUE(p.waiting());
         p.flush();
@@ -141,9 +141,9 @@ TEST(DevicePrinter, WaitsInTheProgramsWaitAndTakesNoItemMeanwhile) {
         nested = failure_code([&] { p.print("QQ2CD"); });
         ::poll(nullptr, 0, 20);
     };
-    p.set_waiter(&waiter);
+    p.set_waiter(waiter);
     EXPECT_EQ(failure_code([&] { p.print("QQ1AB"); }), failure::device_timeout);
-    EXPECT_GT(waiter.calls, 3);
+    EXPECT_GT(waiter->calls, 3);
     EXPECT_EQ(nested, failure::device_timeout);
     EXPECT_FALSE(p.waiting());
 }
@@ -285,12 +285,12 @@ TEST_F(SpoolFixture, CommandThatCannotStartDropsThePageOrNeverEnds) {
 TEST_F(SpoolFixture, KeyThatLeavesTheWaitEndsTheCommandAndKeepsThePage) {
     const std::string pid_file = tmp_.file("pid");
     SpoolPrinter p({"sh", "-c", "echo $$ > " + pid_file + "; exec sleep 30"});
-    StepWaiter waiter;
-    waiter.step = [&](int, short) {
+    auto waiter = std::make_shared<StepWaiter>();
+    waiter->step = [&](int, short) {
         if (std::filesystem::exists(pid_file) && !tmp_.read("pid").empty()) throw KeyLeft{};
         ::poll(nullptr, 0, 10);
     };
-    p.set_waiter(&waiter);
+    p.set_waiter(waiter);
     p.print("page");
     EXPECT_THROW(p.flush(), KeyLeft);
     const pid_t pid = std::stoi(tmp_.read("pid"));

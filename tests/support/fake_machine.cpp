@@ -121,7 +121,7 @@ void FakePrinter::send(std::string_view bytes) {
         while (stalled) {
             if (clock_->steady_seconds() - since >= printer_timeout_seconds)
                 throw Failure(failure::device_timeout, "printer time-out");
-            if (waiter())
+            if (has_waiter())
                 wait(-1, 0, 100);
             else
                 clock_->advance(0.1);
