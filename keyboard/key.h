@@ -35,6 +35,13 @@ class Keyboard {
   public:
     virtual ~Keyboard() = default;
     virtual Key poll(int max_wait_ms) = 0;
+    // Waits as poll() does, and ends early, with no key, once `fd` is ready for `events` (a
+    // printer that takes output again). A keyboard that cannot watch a descriptor just polls.
+    virtual Key poll_or_ready(int max_wait_ms, int fd, short events) {
+        (void)fd;
+        (void)events;
+        return poll(max_wait_ms);
+    }
     // A key has come in and not been taken yet (type-ahead, a paste); asks without waiting.
     virtual bool key_waiting() { return false; }
 };

@@ -20,9 +20,12 @@ static int ceil_ms(std::chrono::steady_clock::duration d) {
 }
 
 bool TerminalKeyboard::wait_and_read(int timeout_ms) {
-    pollfd fds[2] = {{closed_ ? -1 : fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    int n = ::poll(fds, 2, timeout_ms);
+    pollfd fds[3] = {
+        {closed_ ? -1 : fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {also_fd_, also_events_, 0}};
+    int n = ::poll(fds, 3, timeout_ms);
     if (n <= 0) return true;  // time is up, or a signal: the caller looks at the clock again
+    // Ready, or in error (a pipe whose reader left): its owner finds out which.
+    if (fds[2].revents != 0) return false;
     if (fds[1].revents & POLLIN) {
         char drain[64];
         while (::read(wake_fd_, drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
@@ -57,6 +60,16 @@ bool TerminalKeyboard::wait_for_wake(int max_wait_ms) {
     while (::read(wake_fd_, drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
     }
     return true;
+}
+
+Key TerminalKeyboard::poll_or_ready(int max_wait_ms, int fd, short events) {
+    struct Also {
+        int& fd;
+        ~Also() { fd = -1; }
+    } also{also_fd_};
+    also_fd_ = fd;
+    also_events_ = events;
+    return poll(max_wait_ms);
 }
 
 Key TerminalKeyboard::poll(int max_wait_ms) {

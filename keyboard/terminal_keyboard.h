@@ -25,6 +25,7 @@ class TerminalKeyboard : public Keyboard {
     // draws the screen before it waits on.
     void on_repaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
     Key poll(int max_wait_ms) override;
+    Key poll_or_ready(int max_wait_ms, int fd, short events) override;
     bool key_waiting() override;
     // Waits up to `max_wait_ms` for the wake descriptor alone, leaving typed keys unread;
     // true when woken.
@@ -38,6 +39,9 @@ class TerminalKeyboard : public Keyboard {
     bool wait_and_read(int timeout_ms);
     int fd_;
     int wake_fd_;
+    // The descriptor the wait under way also ends on; -1 when none.
+    int also_fd_ = -1;
+    short also_events_ = 0;
     Clock::duration esc_delay_;
     Clock::time_point last_byte_{};
     bool closed_ = false;

@@ -68,6 +68,14 @@ static bool tell_printer_off(Logger& l, const Failure& f) {
 }
 
 void Logger::printer_item(const std::function<void()>& item) {
+    struct Live {
+        Console& con;
+        Console::Handler before;
+        ~Live() { con.keep_live_while_printing(std::move(before)); }
+    } live{con_,
+           con_.keep_live_while_printing(
+               main_screen_clock_stands() ? Console::Handler([this] { draw_live_while_printing(); })
+                                          : Console::Handler())};
     for (;;) {
         std::optional<Failure> failed;
         try {

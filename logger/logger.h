@@ -231,6 +231,10 @@ public:
     void printer_toggle();
     // Sends one item to the printer, applying the error trap's printer rules where it fails.
     void printer_item(const std::function<void()>& item);
+    // Where the main screen's running clock stands, it and the rate display run on while the
+    // printer waits.
+    bool main_screen_clock_stands() const;
+    void draw_live_while_printing();
 
     // ---- writes the disk refuses
     // Runs `write`; when the disk refuses it (full, read-only, no permission), says so on

@@ -1,8 +1,28 @@
+#include <array>
+
 #include "base/format.h"
 #include "logger/logger.h"
 #include "screen/frames.h"
 
 namespace vt {
+
+// The busy message on row 13 taken away (`width` blanks in normal colour on the background).
+static void remove_busy_message(Logger& l, int width) {
+    l.colors(l.variant().normal, l.variant().background);
+    l.put(13, 4, std::string(static_cast<size_t>(width), ' '));
+}
+
+// Runs `print`; a key that leaves while the printer waits (F7 switching it off, say) takes the
+// busy message with it, since the screen it goes on to does not draw row 13 again.
+template <class Print>
+static void under_busy_message(Logger& l, int width, Print print) {
+    try {
+        print();
+    } catch (const ContinueAt&) {
+        remove_busy_message(l, width);
+        throw;
+    }
+}
 
 void Logger::print_page_header() {
     set_region(error_line::after_clock);
@@ -11,14 +31,15 @@ void Logger::print_page_header() {
     put(13, 4, "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec");
     int len = static_cast<int>(s_.club_name.size());
     int c = static_cast<int>(round_half_even(40 - len / 2.0));
-    printer_item([&] { pr.tab_to(c); });
-    printer_item([&] { pr.print(s_.club_name); });
-    printer_item([&] { pr.line_end(); });
-    printer_item([&] { pr.tab_to(30); });
-    printer_item([&] { pr.print("log work sheet for " + band_mode_name()); });
-    printer_item([&] { pr.line_end(); });
-    colors(v_.normal, v_.background);
-    put(13, 4, std::string(75, ' '));
+    under_busy_message(*this, 75, [&] {
+        printer_item([&] { pr.tab_to(c); });
+        printer_item([&] { pr.print(s_.club_name); });
+        printer_item([&] { pr.line_end(); });
+        printer_item([&] { pr.tab_to(30); });
+        printer_item([&] { pr.print("log work sheet for " + band_mode_name()); });
+        printer_item([&] { pr.line_end(); });
+    });
+    remove_busy_message(*this, 75);
     printer_item([&] { pr.line_end(); });
     const std::pair<int, const char*> heads[] = {
         {10, "Contact"}, {20, "Call Sign"}, {35, "Class"}, {50, "Time GMT"}, {65, "Average Speed"}};
@@ -39,19 +60,47 @@ void Logger::print_work_sheet_line(int contact) {
     p_.screen.line_end();
     const std::string number = using_plain(contact, 4);
     const std::string avg = using_commas(s_.rate.average_interval, 5);
-    printer_item([&] { pr.tab_to(11); });
-    printer_item([&] { pr.print(number); });
-    printer_item([&] { pr.tab_to(21); });
-    printer_item([&] { pr.print(s_.call_entry); });
-    printer_item([&] { pr.tab_to(35); });
-    printer_item([&] { pr.print(s_.class_entry); });
-    printer_item([&] { pr.tab_to(50); });
-    printer_item([&] { pr.print(p_.clock.time_text()); });
-    printer_item([&] { pr.tab_to(70); });
-    printer_item([&] { pr.print(avg); });
-    printer_item([&] { pr.line_end(); });
-    colors(v_.normal, v_.background);
-    put(13, 4, std::string(70, ' '));
+    under_busy_message(*this, 70, [&] {
+        printer_item([&] { pr.tab_to(11); });
+        printer_item([&] { pr.print(number); });
+        printer_item([&] { pr.tab_to(21); });
+        printer_item([&] { pr.print(s_.call_entry); });
+        printer_item([&] { pr.tab_to(35); });
+        printer_item([&] { pr.print(s_.class_entry); });
+        printer_item([&] { pr.tab_to(50); });
+        printer_item([&] { pr.print(p_.clock.time_text()); });
+        printer_item([&] { pr.tab_to(70); });
+        printer_item([&] { pr.print(avg); });
+        printer_item([&] { pr.line_end(); });
+    });
+    remove_busy_message(*this, 70);
+}
+
+bool Logger::main_screen_clock_stands() const {
+    const TextScreen& s = p_.screen;
+    if (s.text(10, 39, 49) != " Call Sign ") return false;
+    const std::string t = s.text(11, 20, 27);
+    for (int i = 0; i < 8; ++i)
+        if (i % 3 == 2 ? t[i] != ':' : (t[i] < '0' || t[i] > '9')) return false;
+    return true;
+}
+
+// As the call-sign prompt draws them. Row 13 stays as the printer left it: its busy message
+// stands there, over the labels of the rate display.
+void Logger::draw_live_while_printing() {
+    TextScreen& s = p_.screen;
+    std::array<Cell, TextScreen::cols> row13;
+    for (int c = 1; c <= TextScreen::cols; ++c) row13[c - 1] = s.cell(13, c);
+    const Cell& clock = s.cell(11, 20);
+    colors(clock.fg, clock.bg);
+    put(11, 20, p_.clock.time_text());
+    if (s_.contact_number > 1 && s_.rate_display_on) refresh_rate_display();
+    for (int c = 1; c <= TextScreen::cols; ++c) {
+        const Cell& was = row13[c - 1];
+        if (s.cell(13, c) == was) continue;
+        colors(was.fg, was.bg);
+        put(13, c, std::string(1, static_cast<char>(was.ch)));
+    }
 }
 
 void Logger::printer_test() {

@@ -6,21 +6,26 @@
 
 namespace vt {
 
+Console::Console(Platform& p) : p_(p) {
+    p_.printer.set_waiter(as_waiter_);
+}
+
 void Console::arm(int n, Handler h) { handlers_.at(n) = std::move(h); }
 void Console::disarm(int n) { handlers_.at(n) = nullptr; }
 void Console::disarm_all() {
     for (auto& h : handlers_) h = nullptr;
 }
 
-bool Console::serve(const Key& k) {
+bool Console::serve(const Key& k, bool again) {
     int n = k.function_number();
-    if (n == 0 || !handlers_[n] || running_[n]) return false;
+    if (n == 0 || !handlers_[n] || (running_[n] && !again)) return false;
     // A copy: the handler may re-arm its own key.
     Handler h = handlers_[n];
     struct Guard {
         bool& flag;
-        ~Guard() { flag = false; }
-    } guard{running_[n]};
+        bool was;
+        ~Guard() { flag = was; }
+    } guard{running_[n], running_[n]};
     running_[n] = true;
     h();
     return true;
@@ -102,6 +107,33 @@ void Console::show() {
 
 void Console::show_progress() {
     if (p_.clock.steady_seconds() - last_shown_ >= progress_interval) show();
+}
+
+void Console::forget_typed_keys() {
+    pending_.clear();
+    while (p_.keyboard.key_waiting()) {
+        const Key k = p_.keyboard.poll(0);
+        if (k.none()) break;
+        serve(k);
+    }
+}
+
+void Console::printer_wait(int fd, short events, int max_ms) {
+    if (printer_live_) {
+        // The running items go where they stand; what is being drawn around the printer's
+        // message keeps its place and colours.
+        TextScreen& s = p_.screen;
+        const int row = s.cursor_row(), col = s.cursor_col(), fg = s.foreground(),
+                  bg = s.background();
+        const bool hidden = s.cursor_hidden();
+        printer_live_();
+        s.color(fg, bg);
+        s.locate(row, col, hidden);
+    }
+    p_.display.refresh(p_.screen);
+    const Key k = p_.keyboard.poll_or_ready(max_ms, fd, events);
+    if (k.none()) return;
+    if (!serve(k, true)) pending_.push_back(k);
 }
 
 }  // namespace vt

@@ -1,19 +1,26 @@
 #pragma once
 // Keys, waits and function keys as events. Every poll and every timed wait first shows the
 // screen, then serves an armed function key once (never while that key's own handler runs);
-// other keys that arrive during a wait are kept for the next poll.
+// other keys that arrive during a wait are kept for the next poll. The printer waits in the
+// same way (the console lends it its wait): a printer that takes nothing neither hides the
+// screen nor holds the function keys.
 #include <array>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "platform/platform.h"
 
 namespace vt {
 
-class Console {
+class Console : public PrinterWaiter {
 public:
     using Handler = std::function<void()>;
-    explicit Console(Platform& p) : p_(p) {}
+    // Becomes the wait of the platform's printer for as long as it lives.
+    explicit Console(Platform& p);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
 
     void arm(int fkey_number, Handler h);  // F1 = 1 ... F7 = 7
     void disarm(int fkey_number);
@@ -43,14 +50,32 @@ public:
     void show_progress();
     void show();
     static constexpr double progress_interval = 0.05;  // seconds
+    // Forgets the keys typed and not yet taken, so that a question that comes up by itself (a
+    // printer's time-out) is answered only by a key pressed once it can be read.
+    void forget_typed_keys();
+
+    // What a wait for the printer keeps running on the screen (the clock, say), drawn before
+    // each step of the wait; nothing when empty. Gives the one it replaces, to be put back.
+    Handler keep_live_while_printing(Handler draw) {
+        return std::exchange(printer_live_, std::move(draw));
+    }
+    // A step of a printer's wait: the running items drawn, the screen shown, a function key
+    // served at once and any other key kept. A key whose own handler is what waits on the
+    // printer (F7 switching it on, say) is served again too: pressed again, it leaves.
+    void printer_wait(int fd, short events, int max_ms) override;
 
 private:
-    bool serve(const Key& k);
+    // `again`: even while that key's own handler runs (it waits on the printer, and the key
+    // pressed again means to leave that wait).
+    bool serve(const Key& k, bool again = false);
     Platform& p_;
     std::array<Handler, 8> handlers_{};
     std::array<bool, 8> running_{};
     std::deque<Key> pending_;
     double last_shown_ = -1e9;  // steady seconds of the last sending
+    Handler printer_live_;
+    // This console as the printer holds it: gone with the console, whichever ends first.
+    std::shared_ptr<PrinterWaiter> as_waiter_{std::make_shared<char>(), this};
 };
 
 }  // namespace vt

@@ -9,6 +9,18 @@
 
 namespace vt {
 
+// The program's own wait, lent to the printer: while a printer waits for its device, the
+// screen is shown, the running items on it go on and the function keys act, as in any wait
+// for a key. A key's handler may leave the wait by throwing; the printer lets it through.
+class PrinterWaiter {
+public:
+    // Returns after at most `max_ms`, sooner once `fd` (when not -1) is ready for `events`.
+    virtual void printer_wait(int fd, short events, int max_ms) = 0;
+
+protected:
+    ~PrinterWaiter() = default;
+};
+
 class Printer {
 public:
     virtual ~Printer() = default;
@@ -20,18 +32,33 @@ public:
     int column() const { return column_; }
     // The printer is switched off, the band changes or the program ends: hand over what is
     // held (a spooler sends its last page).
-    virtual void flush() {}
+    void flush();
     // A printout starts over from its first page: drop whatever is held back and not yet
     // handed on, so the new start is not joined to the abandoned one.
-    virtual void discard() {}
+    void discard();
     // What is wrong with the printer setting itself, for the operator; empty when nothing.
     virtual std::string setting_problem() const { return {}; }
 
+    // Whose wait the printer waits in, for as long as that one lives (either may go first);
+    // none, a plain sleep, by default.
+    void set_waiter(std::weak_ptr<PrinterWaiter> w) { waiter_ = std::move(w); }
+    bool has_waiter() const { return !waiter_.expired(); }
+    // A key served during a wait of this printer is running: the printer is in the middle of
+    // an item and takes no other until that wait is over.
+    bool waiting() const { return waiting_; }
+
 protected:
     virtual void send(std::string_view bytes) = 0;
+    virtual void hand_over() {}
+    virtual void drop_held() {}
+    // Every wait of a backend for its device: at most `max_ms`, sooner once `fd` is ready.
+    void wait(int fd, short events, int max_ms);
 
 private:
+    void refuse_while_waiting() const;
     int column_ = 1;
+    std::weak_ptr<PrinterWaiter> waiter_;
+    bool waiting_ = false;
 };
 
 // No printer configured: every output is a time-out at once. `problem` tells why, when the
@@ -76,10 +103,10 @@ public:
     ~DevicePrinter() override;
     DevicePrinter(const DevicePrinter&) = delete;
     DevicePrinter& operator=(const DevicePrinter&) = delete;
-    void discard() override { partial_ = {}; }
 
 protected:
     void send(std::string_view bytes) override;
+    void drop_held() override { partial_ = {}; }
 
 private:
     bool open_device();
@@ -99,12 +126,12 @@ public:
     ~FilePrinter() override;
     FilePrinter(const FilePrinter&) = delete;
     FilePrinter& operator=(const FilePrinter&) = delete;
-    // Puts what was written on stable storage.
-    void flush() override;
-    void discard() override { partial_ = {}; }
 
 protected:
     void send(std::string_view bytes) override;
+    // Puts what was written on stable storage.
+    void hand_over() override;
+    void drop_held() override { partial_ = {}; }
 
 private:
     std::string path_;
@@ -112,26 +139,31 @@ private:
     PartialItem partial_;
 };
 
-// The system's print spooler: each finished page (up to and including its form feed) goes to
-// the print command as one job, the page on its standard input; flush() sends the page begun.
+// The system's print spooler: each page goes to the print command as one job, the page on its
+// standard input, and flush() sends the page begun. A page is whole once its form feed is in and
+// something of the next one comes; the line ends right after a form feed still wait with it, so
+// that at the end (flush) they go out in the last page's job instead of as a job of their own,
+// a sheet more on a spooler that ejects one per job. A job with nothing to print on it is none.
 // The command runs without a shell. A command that cannot be started or does not succeed is a
 // fault (25); one that neither takes the page nor ends within the time-out is a time-out (24).
 class SpoolPrinter : public Printer {
 public:
     explicit SpoolPrinter(std::vector<std::string> command,
                           double timeout_seconds = printer_timeout_seconds);
-    void flush() override;
-    void discard() override { page_.clear(); }
     const std::string& held_page() const { return page_; }
 
 protected:
     void send(std::string_view bytes) override;
+    void hand_over() override;
+    void drop_held() override;
 
 private:
-    void submit(const std::string& page) const;
+    void submit(const std::string& page);
     std::vector<std::string> command_;
     double timeout_;
-    std::string page_;
+    std::string page_;  // the pages not yet handed over
+    size_t ended_ = 0;  // page_ up to here is a whole page, ended by its form feed
+    PartialItem partial_;
 };
 
 // The words of a print command, split at blanks and tabs as given (no quoting, no shell).

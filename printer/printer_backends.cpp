@@ -1,11 +1,13 @@
-// The real printers: a device, a file, the spooler. Every wait is a bounded poll that sleeps,
-// and no wait outlasts the printer's time-out.
+// The real printers: a device, a file, the spooler. Every wait is a bounded step of the
+// program's own wait (the screen shown, the keys served), and no wait outlasts the printer's
+// time-out.
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +27,8 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
-// The longest single sleep of a printer wait: short enough to notice a printer that comes
-// back, long enough to cost nothing.
+// The longest single step of a printer wait: short enough to notice a printer that comes back
+// and to keep the clock on the screen running, long enough to cost nothing.
 constexpr int poll_step_ms = 100;
 
 steady::time_point deadline_after(double seconds) {
@@ -43,10 +45,6 @@ int next_wait_ms(steady::time_point deadline) {
 
 bool past(steady::time_point deadline) {
     return steady::now() >= deadline;
-}
-
-void sleep_ms(int ms) {
-    if (ms > 0) ::poll(nullptr, 0, ms);
 }
 
 [[noreturn]] void fail(int code, const std::string& what, int err = 0) {
@@ -166,7 +164,7 @@ void DevicePrinter::send(std::string_view bytes) {
         while (done < bytes.size()) {
             if (fd_ < 0 && !open_device()) {
                 if (past(deadline)) fail(failure::device_timeout, "printer not answering");
-                sleep_ms(next_wait_ms(deadline));
+                wait(-1, 0, next_wait_ms(deadline));
                 continue;
             }
             ssize_t n = write_without_sigpipe(fd_, bytes.data() + done, bytes.size() - done);
@@ -180,8 +178,7 @@ void DevicePrinter::send(std::string_view bytes) {
             if (err == EAGAIN) {
                 check_status();
                 if (past(deadline)) fail(failure::device_timeout, "printer time-out");
-                pollfd p{fd_, POLLOUT, 0};
-                ::poll(&p, 1, next_wait_ms(deadline));
+                wait(fd_, POLLOUT, next_wait_ms(deadline));
                 // A pipe whose reader left reports an error here; the next write sees EPIPE.
                 continue;
             }
@@ -194,7 +191,8 @@ void DevicePrinter::send(std::string_view bytes) {
             if (err == EIO) check_status();
             fail(failure::device_fault, "printer fault");
         }
-    } catch (const Failure&) {
+    } catch (...) {
+        // A failure, or a key that left the wait: what went out is not sent twice.
         partial_.failed(bytes, done);
         throw;
     }
@@ -239,7 +237,7 @@ void FilePrinter::send(std::string_view bytes) {
     }
 }
 
-void FilePrinter::flush() {
+void FilePrinter::hand_over() {
     if (fd_ < 0) return;
     int rc;
     do rc = ::fdatasync(fd_);
@@ -267,37 +265,57 @@ std::vector<std::string> split_command_words(std::string_view command) {
 SpoolPrinter::SpoolPrinter(std::vector<std::string> command, double timeout_seconds)
     : command_(std::move(command)), timeout_(timeout_seconds) {}
 
+namespace {
+
+// Only line ends (and form feeds, blanks): nothing would be printed on a sheet of it.
+bool blank_paper(std::string_view text) {
+    return text.find_first_not_of("\r\n\f ") == std::string_view::npos;
+}
+
+}  // namespace
+
 void SpoolPrinter::send(std::string_view bytes) {
-    // A page ends with its form feed; items carry at most one, so a failed hand-over takes the
-    // item back out and sending it again retries the same page.
-    size_t from = 0;
-    while (from < bytes.size()) {
-        size_t ff = bytes.find('\f', from);
-        size_t end = ff == std::string_view::npos ? bytes.size() : ff + 1;
-        size_t before = page_.size();
-        page_.append(bytes.substr(from, end - from));
-        if (ff != std::string_view::npos) {
-            try {
-                submit(page_);
-            } catch (const Failure&) {
-                page_.resize(before);
-                throw;
+    // Pieces up to and including a form feed. A whole page goes out once the next one has
+    // more than line ends; a failed hand-over keeps the rest of the item back, and sending the
+    // item again goes on where it stopped.
+    size_t from = partial_.resume_at(bytes);
+    try {
+        while (from < bytes.size()) {
+            size_t ff = bytes.find('\f', from);
+            size_t end = ff == std::string_view::npos ? bytes.size() : ff + 1;
+            std::string_view piece = bytes.substr(from, end - from);
+            if (ended_ > 0 && piece.find_first_not_of("\r\n") != std::string_view::npos) {
+                submit(page_.substr(0, ended_));
+                page_.erase(0, ended_);
+                ended_ = 0;
             }
-            page_.clear();
+            page_.append(piece);
+            if (ff != std::string_view::npos) ended_ = page_.size();
+            from = end;
         }
-        from = end;
+    } catch (...) {
+        partial_.failed(bytes, from);
+        throw;
     }
 }
 
-void SpoolPrinter::flush() {
-    if (page_.empty()) return;
-    submit(page_);
+void SpoolPrinter::hand_over() {
+    // Everything held is one job: the last page with the line ends after its form feed.
+    if (!blank_paper(page_)) submit(page_);
     page_.clear();
+    ended_ = 0;
+}
+
+void SpoolPrinter::drop_held() {
+    page_.clear();
+    ended_ = 0;
+    partial_ = {};
 }
 
 namespace {
 
-// Ends a print command that overstayed the time-out and collects it.
+// Ends a print command that is not done (it overstayed the time-out, or the wait was left)
+// and collects it.
 void stop_child(pid_t pid) {
     ::kill(pid, SIGKILL);
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -306,7 +324,19 @@ void stop_child(pid_t pid) {
 
 }  // namespace
 
-void SpoolPrinter::submit(const std::string& page) const {
+// The child's end as a descriptor to wait on (Linux 5.3 and later); -1 where there is none,
+// and the wait then looks again in short steps.
+static int child_exit_fd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+void SpoolPrinter::submit(const std::string& page) {
+    if (blank_paper(page)) return;
     if (command_.empty()) fail(failure::device_fault, "no print command");
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) fail(failure::device_fault, "cannot start printing");
@@ -344,14 +374,27 @@ void SpoolPrinter::submit(const std::string& page) const {
         fail(failure::device_fault, what, rc);
     }
 
+    // However the hand-over ends (a failure, a time-out, a key that leaves the wait), the
+    // descriptors are closed and a command still running is ended and collected: the page
+    // stays held, to go out whole with the next try.
+    struct Job {
+        pid_t pid;
+        int in;
+        int exited;
+        ~Job() {
+            if (in >= 0) ::close(in);
+            if (exited >= 0) ::close(exited);
+            if (pid > 0) stop_child(pid);
+        }
+    } job{pid, pipe_fds[1], child_exit_fd(pid)};
+
     // Hand the page over without blocking: a command that stops reading must not hang us.
-    int out = pipe_fds[1];
-    ::fcntl(out, F_SETFL, ::fcntl(out, F_GETFL) | O_NONBLOCK);
+    ::fcntl(job.in, F_SETFL, ::fcntl(job.in, F_GETFL) | O_NONBLOCK);
     auto deadline = deadline_after(timeout_);
     size_t done = 0;
     bool taken = true;
     while (done < page.size()) {
-        ssize_t n = write_without_sigpipe(out, page.data() + done, page.size() - done);
+        ssize_t n = write_without_sigpipe(job.in, page.data() + done, page.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             deadline = deadline_after(timeout_);
@@ -362,27 +405,28 @@ void SpoolPrinter::submit(const std::string& page) const {
             taken = false;  // the command ended without reading the page
             break;
         }
-        if (past(deadline)) {
-            ::close(out);
-            stop_child(pid);
+        if (past(deadline))
             fail(failure::device_timeout, "the print command does not take the page");
-        }
-        pollfd p{out, POLLOUT, 0};
-        ::poll(&p, 1, next_wait_ms(deadline));
+        wait(job.in, POLLOUT, next_wait_ms(deadline));
     }
-    ::close(out);
+    ::close(job.in);
+    job.in = -1;
 
     int status = 0;
     for (;;) {
         pid_t got = ::waitpid(pid, &status, WNOHANG);
         if (got == pid) break;
-        if (got < 0 && errno != EINTR) fail(failure::device_fault, "print command lost");
-        if (past(deadline)) {
-            stop_child(pid);
-            fail(failure::device_timeout, "the print command does not finish");
+        if (got < 0 && errno != EINTR) {
+            job.pid = -1;
+            fail(failure::device_fault, "print command lost");
         }
-        sleep_ms(std::min(next_wait_ms(deadline), 20));
+        if (past(deadline)) fail(failure::device_timeout, "the print command does not finish");
+        if (job.exited >= 0)
+            wait(job.exited, POLLIN, next_wait_ms(deadline));
+        else
+            wait(-1, 0, std::min(next_wait_ms(deadline), 20));
     }
+    job.pid = -1;
     if (!taken || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         fail(failure::device_fault, "the print command failed");
 }

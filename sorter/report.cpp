@@ -76,6 +76,9 @@ Sorter::Stage Sorter::print_from_retry() {
     pr.line_end();
     pr.form_feed();
     pr.line_end();
+    // The last page goes out now, while its progress is on the screen, not when the program
+    // ends behind the closing menu.
+    pr.flush();
     // Closed only now: a retry of the totals reads the band file again from page 1.
     st_.band.reset();
     st_.printing = false;
@@ -229,6 +232,9 @@ void Sorter::ReportPrinter::line_end() {
 }
 void Sorter::ReportPrinter::form_feed() {
     send([](Printer& p) { p.form_feed(); });
+}
+void Sorter::ReportPrinter::flush() {
+    send([](Printer& p) { p.flush(); });
 }
 
 void Sorter::show_printer_fault(const Failure& f) {

@@ -69,6 +69,8 @@ Sorter::Stage Sorter::run_stage(Stage s) {
 Sorter::Stage Sorter::dispatch(const Failure& f) {
     const int code = f.code;
     if (code == failure::device_timeout) {
+        // Keys pressed while the printer hung were meant for it, not for this message.
+        console_.forget_typed_keys();
         screen_.locate(23, 10);
         console_.beep();
         screen_.print("Printer was not restored before time-out. <ENTER> to quit");

@@ -62,6 +62,8 @@ private:
         void tab_to(int col);
         void line_end();
         void form_feed();
+        // Hands over what the printer holds (a spooler's last page).
+        void flush();
 
     private:
         template <class Item>

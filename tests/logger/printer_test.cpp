@@ -323,3 +323,53 @@ TEST(PrinterTarget, AFaultThatStaysLetsEscGoOnWithoutThePrinter) {
 
 }  // namespace
 }  // namespace vt::test
+
+namespace vt::test {
+namespace {
+
+// A printer that takes nothing, on the main screen: its busy message stands while the clock
+// runs on, F7 switches it off at once (the message goes with it), and the keys typed while it
+// waited go on into the call-sign field.
+TEST(PrinterStall, MainScreenRunsOnAndF7SwitchesItOffAtOnce) {
+    struct Case {
+        const char* what;
+        bool printer_from_start;  // "Y" at the printer question, then a contact is logged
+        const char* message;
+    } cases[] = {
+        {"page header after F7", false,
+         "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec"},
+        {"work-sheet line", true,
+         "Printing.  If message stays check printer or it will be taken off-line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoggerRun r;
+        r.contest();
+        r.records("40-SSB.BND", three);
+        auto stall = [&] { r.m.printer.stalled = true; };
+        if (c.printer_from_start) {
+            r.m.keys.type("Y\r").pause(1).type("QQ4DD\r12AON").then(stall).type("\r");
+        } else {
+            r.resume().pause(1).then(stall).fkey(7);
+        }
+        double stalled_at = 0, off_at = 0;
+        std::string message, clock_shown, clock_now;
+        r.m.keys.then([&] { stalled_at = r.m.clock.steady_seconds(); }).pause(4).then([&] {
+            message = r.m.at(13, 4, std::string(c.message).size());
+            clock_shown = r.m.at(11, 20, 8);
+            clock_now = r.m.clock.time_text();
+        });
+        r.m.keys.type("QQ9").fkey(7).then([&] { off_at = r.m.clock.steady_seconds(); });
+        r.run();
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(clock_shown, clock_now);
+        EXPECT_LT(off_at - stalled_at, 10);
+        EXPECT_EQ(key_line_printer(r), "OFF");
+        EXPECT_EQ(r.m.row(13).find(c.message), std::string::npos);
+        EXPECT_EQ(r.m.at(11, 41, 3), "QQ9");
+        EXPECT_EQ(r.band().size(), (c.printer_from_start ? 4u : 3u) * 22);
+    }
+}
+
+}  // namespace
+}  // namespace vt::test

@@ -2,6 +2,8 @@
 #include "printer/printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,28 +73,79 @@ TEST(DevicePrinter, LinesArriveAtAPipeThatIsRead) {
     EXPECT_EQ(reader.finish(), "    QQ1AB\r\n\f");
 }
 
-TEST(DevicePrinter, ItemCutShortByATimeOutIsFinishedWhenSentAgain) {
-    TempDir tmp;
-    std::string path = make_fifo(tmp);
-    // A reader that holds the pipe open but reads only when told, with the smallest buffer.
-    int rd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(rd, 0);
-    int capacity = ::fcntl(rd, F_SETPIPE_SZ, 4096);
-    ASSERT_GT(capacity, 0);
-    std::string item(capacity + 1000, 'x');
-    item.back() = 'y';
+// The program's wait as a test sees it: each call counted, then `step` run.
+struct StepWaiter : PrinterWaiter {
+    std::function<void(int fd, short events)> step = [](int, short) {};
+    int calls = 0;
+    void printer_wait(int fd, short events, int) override {
+        ++calls;
+        step(fd, events);
+    }
+};
 
-    DevicePrinter p(path, 0.2);
-    EXPECT_EQ(failure_code([&] { p.print(item); }), failure::device_timeout);
-    std::string got(capacity * 2, '\0');
-    ssize_t first = ::read(rd, got.data(), got.size());
-    ASSERT_EQ(first, capacity);
-    p.print(item);
-    ssize_t rest = ::read(rd, got.data() + first, got.size() - first);
-    ASSERT_GT(rest, 0);
-    got.resize(first + rest);
-    ::close(rd);
-    EXPECT_EQ(got, item);  // the part that went out is not printed twice
+struct KeyLeft {};  // what a function key that goes elsewhere throws
+
+TEST(DevicePrinter, ItemCutShortIsFinishedWhenSentAgain) {
+    // Cut short by the time-out, or by a key that leaves the printer's wait.
+    for (bool by_key : {false, true}) {
+        SCOPED_TRACE(by_key ? "a key" : "the time-out");
+        TempDir tmp;
+        std::string path = make_fifo(tmp);
+        // A reader that holds the pipe open but reads only when told, with the smallest buffer.
+        int rd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(rd, 0);
+        int capacity = ::fcntl(rd, F_SETPIPE_SZ, 4096);
+        ASSERT_GT(capacity, 0);
+        std::string item(capacity + 1000, 'x');
+        item.back() = 'y';
+
+        DevicePrinter p(path, 0.2);
+        auto waiter = std::make_shared<StepWaiter>();
+        short waited_for = 0;
+        waiter->step = [&](int, short events) {
+            waited_for = events;
+            throw KeyLeft{};
+        };
+        if (by_key) {
+            p.set_waiter(waiter);
+            EXPECT_THROW(p.print(item), KeyLeft);
+            EXPECT_EQ(waited_for, POLLOUT);  // the wait ends as soon as the device takes more
+        } else {
+            EXPECT_EQ(failure_code([&] { p.print(item); }), failure::device_timeout);
+        }
+        std::string got(capacity * 2, '\0');
+        ssize_t first = ::read(rd, got.data(), got.size());
+        ASSERT_EQ(first, capacity);
+        p.set_waiter({});
+        p.print(item);
+        ssize_t rest = ::read(rd, got.data() + first, got.size() - first);
+        ASSERT_GT(rest, 0);
+        got.resize(first + rest);
+        ::close(rd);
+        EXPECT_EQ(got, item);  // the part that went out is not printed twice
+    }
+}
+
+// A device nobody reads is waited for in the program's wait, up to the time-out. A key served
+// meanwhile cannot start another item: the one under way owns the printer.
+TEST(DevicePrinter, WaitsInTheProgramsWaitAndTakesNoItemMeanwhile) {
+    TempDir tmp;
+    DevicePrinter p(make_fifo(tmp), 0.3);
+    auto waiter = std::make_shared<StepWaiter>();
+    int nested = -1;
+    waiter->step = [&](int fd, short) {
+        EXPECT_EQ(fd, -1);  // not open yet: nothing to watch, a step of time
+        EXPECT_TRUE(p.waiting());
+        p.flush();
+        p.discard();
+        nested = failure_code([&] { p.print("QQ2CD"); });
+        ::poll(nullptr, 0, 20);
+    };
+    p.set_waiter(waiter);
+    EXPECT_EQ(failure_code([&] { p.print("QQ1AB"); }), failure::device_timeout);
+    EXPECT_GT(waiter->calls, 3);
+    EXPECT_EQ(nested, failure::device_timeout);
+    EXPECT_FALSE(p.waiting());
 }
 
 TEST(DevicePrinter, DeviceWithoutSpaceIsOutOfPaper) {
@@ -171,33 +224,44 @@ protected:
 
 TEST_F(SpoolFixture, EachPageIsOneJobAndTheLastGoesAtFlush) {
     SpoolPrinter p = printer();
+    p.line_end();
+    p.flush();
+    EXPECT_EQ(jobs(), 0);  // blank paper is no job
     p.print("page one");
     p.line_end();
-    EXPECT_EQ(jobs(), 0);  // a line alone is no job
     p.form_feed();
     p.line_end();
+    EXPECT_EQ(jobs(), 0);  // the line end after a form feed may still be all there is
     p.print("page two");
+    EXPECT_EQ(jobs(), 1);
     p.form_feed();
-    p.print("last");
-    EXPECT_EQ(jobs(), 2);
+    p.line_end();
     p.flush();
     p.flush();  // nothing held: no empty job
-    ASSERT_EQ(jobs(), 3);
+    ASSERT_EQ(jobs(), 2);
     EXPECT_EQ(tmp_.read("job1"), "page one\r\n\f");
-    EXPECT_EQ(tmp_.read("job2"), "\r\npage two\f");
-    EXPECT_EQ(tmp_.read("job3"), "last");
+    // The last page's job holds everything to the end: no job of one line end, no sheet more.
+    EXPECT_EQ(tmp_.read("job2"), "\r\npage two\f\r\n");
+    p.print("begun");
+    p.flush();
+    ASSERT_EQ(jobs(), 3);
+    EXPECT_EQ(tmp_.read("job3"), "begun");
 }
 
 TEST_F(SpoolFixture, FailingCommandIsAFaultAndThePageIsKeptForTheRetry) {
     SpoolPrinter p = printer();
     p.print("page one");
-    tmp_.write("broken", "");
-    EXPECT_EQ(failure_code([&] { p.form_feed(); }), failure::device_fault);
-    EXPECT_EQ(p.held_page(), "page one");
-    std::filesystem::remove(tmp_.file("broken"));
     p.form_feed();
-    ASSERT_EQ(jobs(), 1);
+    tmp_.write("broken", "");
+    EXPECT_EQ(failure_code([&] { p.print("page two"); }), failure::device_fault);
+    EXPECT_EQ(p.held_page(), "page one\f");
+    EXPECT_EQ(failure_code([&] { p.flush(); }), failure::device_fault);
+    std::filesystem::remove(tmp_.file("broken"));
+    p.print("page two");
+    p.flush();
+    ASSERT_EQ(jobs(), 2);
     EXPECT_EQ(tmp_.read("job1"), "page one\f");
+    EXPECT_EQ(tmp_.read("job2"), "page two");
 }
 
 TEST_F(SpoolFixture, CommandThatCannotStartDropsThePageOrNeverEnds) {
@@ -214,6 +278,25 @@ TEST_F(SpoolFixture, CommandThatCannotStartDropsThePageOrNeverEnds) {
     SpoolPrinter hangs({"sleep", "30"}, 0.2);
     hangs.print("x");
     EXPECT_EQ(failure_code([&] { hangs.flush(); }), failure::device_timeout);
+}
+
+// A key that leaves while the print command runs: the command is ended and collected (no
+// process is left behind), and the page stays held for the next try.
+TEST_F(SpoolFixture, KeyThatLeavesTheWaitEndsTheCommandAndKeepsThePage) {
+    const std::string pid_file = tmp_.file("pid");
+    SpoolPrinter p({"sh", "-c", "echo $$ > " + pid_file + "; exec sleep 30"});
+    auto waiter = std::make_shared<StepWaiter>();
+    waiter->step = [&](int, short) {
+        if (std::filesystem::exists(pid_file) && !tmp_.read("pid").empty()) throw KeyLeft{};
+        ::poll(nullptr, 0, 10);
+    };
+    p.set_waiter(waiter);
+    p.print("page");
+    EXPECT_THROW(p.flush(), KeyLeft);
+    const pid_t pid = std::stoi(tmp_.read("pid"));
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(p.held_page(), "page");
 }
 
 TEST(PrinterSettings, EachFormNamesItsPrinter) {

@@ -296,7 +296,8 @@ TEST(SortPrinterFailures, TimeOutEndsTheRunOnAKey) {
         r.contest();
         r.band("40-SSB.BND", numbered_calls(60));
         r.m.printer.fail_at(nth, failure::device_timeout);
-        r.choose().type("\rx");
+        // A key typed before the message is up is not its answer.
+        r.choose().type("\ry").pause(1).type("x");
         r.run();
         EXPECT_NE(r.failure().find("error 24 (device time-out)"), std::string::npos);
         EXPECT_SCREEN_AT(r.m, 23, 10, "Printer was not restored before time-out. <ENTER> to quit");
@@ -352,6 +353,38 @@ TEST(SortPrinterFailures, FaultOrPaperOutIsToldAndWhatFailedSentAgain) {
     EXPECT_NE(during.find("Trying again every second"), std::string::npos) << during;
     EXPECT_EQ(after.find("PRINTER IS"), std::string::npos) << after;
     EXPECT_EQ(r.printed(), whole);
+}
+
+// A printer that takes nothing: the printing frame and its message stand while it waits, F1
+// and F2 act at once, and keys pressed meanwhile are not taken as the answer to the time-out.
+TEST(SortPrinterStall, MessageStandsAndFunctionKeysActAtOnce) {
+    SortRun r;
+    r.contest();
+    r.band("40-SSB.BND", numbered_calls(3));
+    r.m.printer.stalled = true;
+    std::string during;
+    double stalled_at = 0, title_at = 0;
+    r.choose().type("\r").then([&] { stalled_at = r.m.clock.steady_seconds(); }).pause(2);
+    r.m.keys.then([&] { during = r.m.row(23); }).fkey(2).then([&] {
+        title_at = r.m.clock.steady_seconds();
+    });
+    r.run();
+    EXPECT_NE(during.find("PRINTER IS EITHER NOT SELECTED OR OUT OF PAPER"), std::string::npos)
+        << during;
+    EXPECT_LT(title_at - stalled_at, 5);
+    EXPECT_EQ(r.m.screen.cell(1, 34).fg, 12);  // the title again, in the colour-screen set
+    EXPECT_SCREEN_AT(r.m, 7, 22, "Enter Band-Mode for sorting...");
+}
+
+TEST(SortPrinterStall, KeysPressedWhileItWaitsDoNotAnswerTheTimeOut) {
+    SortRun r;
+    r.contest();
+    r.band("40-SSB.BND", numbered_calls(3));
+    r.m.printer.stalled = true;
+    r.choose().type("\r").pause(3).type("a\r").pause(35);
+    r.run();
+    EXPECT_FALSE(r.returned);  // still waiting for a key
+    EXPECT_SCREEN_AT(r.m, 23, 10, "Printer was not restored before time-out. <ENTER> to quit");
 }
 
 }  // namespace

@@ -116,6 +116,17 @@ std::vector<std::string> FakePrinter::lines() const {
 }
 
 void FakePrinter::send(std::string_view bytes) {
+    if (stalled && clock_) {
+        const double since = clock_->steady_seconds();
+        while (stalled) {
+            if (clock_->steady_seconds() - since >= printer_timeout_seconds)
+                throw Failure(failure::device_timeout, "printer time-out");
+            if (has_waiter())
+                wait(-1, 0, 100);
+            else
+                clock_->advance(0.1);
+        }
+    }
     ++sends_;
     if (fail_always) throw Failure(*fail_always, "printer failure");
     for (auto it = cues_.begin(); it != cues_.end(); ++it) {

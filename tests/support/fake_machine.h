@@ -100,6 +100,11 @@ public:
 
 class FakePrinter : public Printer {
 public:
+    explicit FakePrinter(FakeClock* clock = nullptr) : clock_(clock) {}
+    // While set, the printer takes nothing: a send waits in the program's printer wait, as a
+    // device that takes nothing does, and is a time-out (24) after 30 s of the clock. A send
+    // that waits goes through as soon as it is cleared (by a script action, say).
+    bool stalled = false;
     // The output so far as lines (CR LF and form feeds kept as they are in `raw`).
     std::vector<std::string> lines() const;
     std::string raw;
@@ -113,6 +118,7 @@ protected:
     void send(std::string_view bytes) override;
 
 private:
+    FakeClock* clock_;
     int sends_ = 0;
     std::vector<std::pair<int, int>> cues_;
 };
@@ -149,7 +155,7 @@ struct FakeMachine {
     FakeClock clock;
     FakeKeyboard keys{clock};
     FakeSpeaker speaker;
-    FakePrinter printer;
+    FakePrinter printer{&clock};
     ContestDir dir{tmp.path()};
     FakePrograms programs;
     Platform platform{screen, display, keys, speaker, clock, printer, dir, programs};
