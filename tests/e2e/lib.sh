@@ -63,6 +63,9 @@ e2e_init() {
     trap e2e_cleanup EXIT
 }
 
+# Polls of 50 ms in SECONDS, which may have a fraction (0.2).
+e2e_tries() { awk -v s="$1" 'BEGIN { t = int(s * 20); print (t < 1 ? 1 : t) }'; }
+
 e2e_fail() {
     echo "FAIL: $*"
     exit 1
@@ -110,7 +113,7 @@ e2e_screen() { e2e_tmux capture-pane -p -t "$1"; }
 e2e_row() { e2e_screen "$1" | sed -n "${2}p"; }
 
 e2e_wait() {
-    local name=$1 text=$2 tries=$(( ${3:-10} * 20 ))
+    local name=$1 text=$2 tries=$(e2e_tries "${3:-10}")
     while [ "$tries" -gt 0 ]; do
         e2e_screen "$name" | grep -qF -- "$text" && return 0
         sleep 0.05
@@ -122,7 +125,7 @@ e2e_wait() {
 }
 
 e2e_wait_gone() {
-    local name=$1 text=$2 tries=$(( ${3:-10} * 20 ))
+    local name=$1 text=$2 tries=$(e2e_tries "${3:-10}")
     while [ "$tries" -gt 0 ]; do
         e2e_screen "$name" | grep -qF -- "$text" || return 0
         sleep 0.05
@@ -146,7 +149,7 @@ e2e_expect_row() {
 }
 
 e2e_exit_status() {
-    local name=$1 tries=$(( ${2:-10} * 20 ))
+    local name=$1 tries=$(e2e_tries "${2:-10}")
     while [ "$tries" -gt 0 ]; do
         if [ -s "$E2E_STATUS/$name" ]; then
             cat "$E2E_STATUS/$name"
@@ -160,7 +163,7 @@ e2e_exit_status() {
 }
 
 e2e_program_pid() {
-    local name=$1 tries=$(( ${2:-10} * 20 )) program shell pid
+    local name=$1 tries=$(e2e_tries "${2:-10}") program shell pid
     program=$(cat "$E2E_STATUS/$name.program") || return 1
     shell=$(e2e_tmux display-message -p -t "$name" '#{pane_pid}') || return 1
     # The pane runs a shell that waits for the program: the program is its child once env has

@@ -35,5 +35,6 @@ sleep 1
 e2e_exit_status sort 0.2 >/dev/null && e2e_fail "a key pressed while the printer hung answered the time-out"
 e2e_screen sort | grep -qF "Printer was not restored" || e2e_fail "the time-out's message went"
 e2e_keys sort Enter
-[ "$(e2e_exit_status sort)" = 0 ] || e2e_fail "the sort program did not end on the key"
+# A printer time-out is a failure: exit status 1, its message on standard error.
+[ "$(e2e_exit_status sort)" = 1 ] || e2e_fail "the sort program did not end on the key"
 echo "PASS"
