@@ -4,8 +4,9 @@ ASAN    ?= build-asan
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CONTEST ?= contest
+PACKAGE ?= build-package
 
-.PHONY: all deps build run test test-asan install bench clean
+.PHONY: all deps build run test test-asan install bench clean package package-test
 
 all: build
 
@@ -31,12 +32,28 @@ test-asan: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DVT_WERROR=ON -DVT_SANITIZE=ON -DVT_BENCH=OFF
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) --timeout 900 -LE e2e
+	$(MAKE) package-test
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package for a club's laptops: a release build of its own, without the tests or
+# benchmarks, with Debian's own compiler flags (hardening included).
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags
+package: deps
+	cmake -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=None -DVT_TESTS=OFF -DVT_BENCH=OFF -DVT_WERROR=ON \
+	    -DCMAKE_INSTALL_PREFIX=/usr \
+	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) --get CPPFLAGS) $$($(DEB_FLAGS) --get CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) --get LDFLAGS)"
+	cmake --build $(PACKAGE) -j $(JOBS)
+	cd $(PACKAGE) && cpack -G DEB
+	@ls $(PACKAGE)/*.deb
+
+package-test: package
+	bash packaging/package-test.sh $(PACKAGE)
 
 bench: build
 	sh bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(PACKAGE)

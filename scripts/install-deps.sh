@@ -6,6 +6,16 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok ins
 for p in g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux syncthing; do
     have "$p" || need="$need $p"
 done
+# What `make package` and its test use.
+for p in \
+    dpkg-dev \
+    file \
+    lintian \
+    desktop-file-utils \
+    man-db \
+    ; do
+    have "$p" || need="$need $p"
+done
 [ -z "$need" ] && exit 0
 echo "installing:$need"
 SUDO=""
