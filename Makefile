@@ -12,7 +12,10 @@ FUZZ_SECONDS ?= 60
 FUZZ_OUT     ?= fuzz-findings
 FUZZ_TARGETS ?= logger key_decoder logfiles export
 
-.PHONY: all deps build run test test-asan asan-configure fuzz install bench clean
+PACKAGE ?= build-package
+
+.PHONY: all deps build run test test-asan asan-configure fuzz install bench clean package \
+        package-test
 
 all: build
 
@@ -35,6 +38,7 @@ run: deps $(BUILD)/CMakeCache.txt
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) test-asan
+	$(MAKE) package-test
 
 # The sanitizer build, with the fuzz targets (clang's libFuzzer) beside the tests.
 asan-configure: deps
@@ -62,8 +66,23 @@ fuzz: asan-configure
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package for a club's laptops: a release build of its own, without the tests or
+# benchmarks, with Debian's own compiler flags (hardening included).
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags
+package: deps
+	cmake -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=None -DVT_TESTS=OFF -DVT_BENCH=OFF -DVT_WERROR=ON \
+	    -DCMAKE_INSTALL_PREFIX=/usr \
+	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) --get CPPFLAGS) $$($(DEB_FLAGS) --get CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) --get LDFLAGS)"
+	cmake --build $(PACKAGE) -j $(JOBS)
+	cd $(PACKAGE) && cpack -G DEB
+	@ls $(PACKAGE)/*.deb
+
+package-test: package
+	bash packaging/package-test.sh $(PACKAGE)
+
 bench: build
 	sh bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(PACKAGE)

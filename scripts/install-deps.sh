@@ -9,6 +9,16 @@ for p in g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-de
     libclang-rt-dev; do
     have "$p" || need="$need $p"
 done
+# What `make package` and its test use.
+for p in \
+    dpkg-dev \
+    file \
+    lintian \
+    desktop-file-utils \
+    man-db \
+    ; do
+    have "$p" || need="$need $p"
+done
 [ -z "$need" ] && exit 0
 echo "installing:$need"
 SUDO=""
