@@ -74,7 +74,7 @@ TEST(DevicePrinter, LinesArriveAtAPipeThatIsRead) {
 }
 
 // The program's wait as a test sees it: each call counted, then `step` run.
-struct StepWaiter : PrinterWaiter {
+struct StepWaiter final : PrinterWaiter {
     std::function<void(int fd, short events)> step = [](int, short) {};
     int calls = 0;
     void printer_wait(int fd, short events, int) override {
