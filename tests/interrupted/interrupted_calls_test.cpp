@@ -87,7 +87,9 @@ int openat(int dirfd, const char* path, int flags, ...) {
     return f(dirfd, path, flags, mode);
 }
 
-long syscall(long number, ...) {
+// The number of arguments depends on the call: all six are passed on, as the C library's own
+// wrapper reads them, so the address check would see a read past what a caller put there.
+__attribute__((no_sanitize("address"))) long syscall(long number, ...) {
     va_list ap;
     va_start(ap, number);
     long a[6];
