@@ -12,13 +12,21 @@
 #   e2e_exit_status log                 # waits for the program to end, prints its status
 #
 # Functions:
-#   e2e_init BUILD_DIR        checks tmux, sets E2E_BUILD and the private tmux server; cleans
-#                             up every session and folder on exit
+#   e2e_init BUILD_DIR        checks tmux, sets E2E_BUILD, the private tmux server and HOME
+#                             (inside the run's folder); keeps a trace of the script (set -x),
+#                             printed if it fails; cleans up every session and folder on exit
+#   e2e_at_exit COMMAND       runs COMMAND (eval) at the exit, before the cleanup
 #   e2e_folder                prints the path of a new empty folder
+#   e2e_contest FOLDER CLUB BAND START [CALL CLASS TIME ...]
+#                             writes a contest in progress: club, band (e.g. 40-SSB), start
+#                             (seconds since midnight) and the band file with the contacts given
+#   e2e_listing FOLDER        writes the band listing a resumed logger finds (DIR-FILE)
 #   e2e_start NAME FOLDER PROGRAM [VAR=VALUE ...]
 #                             starts PROGRAM (a name in the build folder, or a path) in FOLDER
 #                             with the variables given (TERM is tmux-256color unless given);
 #                             the pane stays after the program ends so its status can be read
+#   e2e_noon                  prints VT_CLOCK_OFFSET=... for e2e_start: the program's clock
+#                             starts at 12:00:00 UTC on 06-26-2027
 #   e2e_keys NAME KEY ...     sends tmux keys
 #   e2e_type NAME TEXT        sends TEXT literally
 #   e2e_screen NAME           prints the 25 rows as text
@@ -27,29 +35,71 @@
 #                                      screen and fails
 #   e2e_wait_gone NAME TEXT [SECONDS]  waits until TEXT is no longer on the screen
 #   e2e_expect_row NAME N TEXT         fails (printing the screen) unless row N holds TEXT
+#   e2e_expect_screen NAME GOLDEN [SECONDS]
+#                             waits (5 s by default) until the whole screen, text and colours,
+#                             is the golden screen GOLDEN; else prints the differences and fails
+#                             (see "Golden screens" below)
 #   e2e_exit_status NAME [SECONDS]     waits for the program to end and prints its exit status
 #   e2e_program_pid NAME [SECONDS]     prints the process id of the program itself (not of the
 #                                      shell that waits for it), to signal it
 #   e2e_kill NAME             ends the session
 #   e2e_fail MESSAGE          prints the message and exits 1
 #
-# Waiting polls the screen every 50 ms up to the time-out; nothing waits without a bound.
+# Waiting polls the screen every 50 ms up to the time-out; nothing waits without a bound. The
+# polls are left out of the trace, which keeps the script's own steps.
+#
+# Golden screens: tests/e2e/golden/SCRIPT/GOLDEN.txt is the capture as text (capture-pane -p,
+# 25 lines), GOLDEN.sgr the same with its colours and attributes (capture-pane -pe), each
+# escape sequence ESC [ P m written as {P}. SCRIPT is the script's name without _test.sh.
+# What runs on by itself is masked in both before they are compared (e2e_mask): a test starts
+# its programs with e2e_noon, so the hour and minute hold still and only the seconds are left.
+# E2E_UPDATE_GOLDEN=1 writes the golden files from the screens instead, once each has settled;
+# review the changes with git diff before committing them.
+
+# Every run starts from the same environment, whoever calls it (ctest, a shell with its own
+# locale, time zone, TERM and tmux settings): the script runs again under env -i with only
+# what the programs and tmux need. HOME is set by e2e_init, inside the run's folder; TERM is
+# what e2e_start gives each program. E2E_UPDATE_GOLDEN and VT_SOAK_SEED are the harness's own
+# settings and pass through.
+if [ -z "${E2E_CLEAN_ENV:-}" ]; then
+    exec env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin LANG=C.UTF-8 TZ=UTC \
+        E2E_CLEAN_ENV=1 ${E2E_UPDATE_GOLDEN:+"E2E_UPDATE_GOLDEN=$E2E_UPDATE_GOLDEN"} \
+        ${VT_SOAK_SEED:+"VT_SOAK_SEED=$VT_SOAK_SEED"} bash "$0" "$@"
+fi
+unset E2E_CLEAN_ENV
 
 E2E_BUILD=""
 E2E_SOCKET="vt-e2e-$$"
 E2E_FOLDERS=""
+E2E_AT_EXIT=""
+E2E_GOLDEN_DIR="$(cd "$(dirname "$0")" && pwd)/golden/$(basename "$0" .sh)"
+E2E_GOLDEN_DIR=${E2E_GOLDEN_DIR%_test}
+# 06-26-2027 12:00:00 UTC, in seconds since the epoch: the moment e2e_noon starts a clock at.
+E2E_NOON=1814011200
 
-e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
+# No configuration file: the server is the same on every machine.
+e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
-# Everything a run makes (its folders, the status files, the tmux server's socket) is inside
-# one folder, removed at the end: a folder made in a command substitution's subshell is
-# removed with it too.
+# Everything a run makes (its folders, the status files, the tmux server's socket, HOME, the
+# trace) is inside one folder, removed at the end: a folder made in a command substitution's
+# subshell is removed with it too.
 E2E_ROOT=""
 
+e2e_at_exit() { E2E_AT_EXIT="$E2E_AT_EXIT$1;"; }
+
 e2e_cleanup() {
+    local status=$?
+    { set +x; } 2>/dev/null
+    eval "$E2E_AT_EXIT"
     e2e_tmux kill-server 2>/dev/null
     for d in $E2E_FOLDERS; do rm -rf "$d"; done
+    if [ "$status" != 0 ] && [ "$status" != 77 ] && [ -s "$E2E_ROOT/trace" ]; then
+        # The script's own steps and every tmux command; the rest of lib.sh's lines left out.
+        echo "---- trace of $(basename "$0"), exit status $status ----"
+        awk '!/^\++ lib\.sh:[0-9]+: / || /^\++ lib\.sh:[0-9]+: tmux /' "$E2E_ROOT/trace"
+    fi
     [ -n "$E2E_ROOT" ] && rm -rf "$E2E_ROOT"
+    return "$status"
 }
 
 e2e_init() {
@@ -58,9 +108,29 @@ e2e_init() {
     E2E_BUILD=$(cd "$1" && pwd)
     E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/vt-e2e-XXXXXX") || { echo "no temporary folder"; exit 1; }
     export TMUX_TMPDIR="$E2E_ROOT"
+    export HOME="$E2E_ROOT/home"
     E2E_STATUS="$E2E_ROOT/status"
-    mkdir "$E2E_STATUS"
+    mkdir "$E2E_STATUS" "$HOME"
     trap e2e_cleanup EXIT
+    # A time-out of ctest ends the script by a signal: the cleanup runs then too.
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
+    exec {E2E_TRACE_FD}>"$E2E_ROOT/trace"
+    BASH_XTRACEFD=$E2E_TRACE_FD
+    PS4='+ ${BASH_SOURCE[0]##*/}:${LINENO}: '
+    set -x
+}
+
+# Runs a command with the trace off: a poll of 50 ms steps would bury the script's own.
+e2e_untraced() {
+    case $- in
+        *x*) { set +x; } 2>/dev/null ;;
+        *) "$@"; return ;;
+    esac
+    local status=0
+    "$@" || status=$?
+    set -x
+    return "$status"
 }
 
 e2e_fail() {
@@ -73,6 +143,25 @@ e2e_folder() {
     d=$(mktemp -d "$E2E_ROOT/folder-XXXXXX") || e2e_fail "no temporary folder"
     echo "$d"
 }
+
+e2e_contest() {
+    local d=$1 band="$1/$3.BND"
+    printf '"%s"\r\n' "$2" >"$d/ClubName.DAT"
+    printf '"%s.BND"\r\n' "$3" >"$d/PresBand.DAT"
+    printf '%s\r\n' "$4" >"$d/StarTime.DAT"
+    shift 4
+    : >"$band"
+    while [ $# -ge 3 ]; do
+        printf '%-8s%-9s%s' "$1" "$2" "$3" >>"$band"
+        shift 3
+    done
+}
+
+e2e_listing() {
+    printf '\r\n Volume\r\n Directory of  %s\r\n\r\n 1 File(s)\r\n' "$1" >"$1/DIR-FILE"
+}
+
+e2e_noon() { echo "VT_CLOCK_OFFSET=$((E2E_NOON - $(date +%s)))"; }
 
 e2e_start() {
     local name=$1 folder=$2 program=$3
@@ -109,7 +198,8 @@ e2e_screen() { e2e_tmux capture-pane -p -t "$1"; }
 
 e2e_row() { e2e_screen "$1" | sed -n "${2}p"; }
 
-e2e_wait() {
+e2e_wait() { e2e_untraced _e2e_wait "$@"; }
+_e2e_wait() {
     local name=$1 text=$2 tries=$(( ${3:-10} * 20 ))
     while [ "$tries" -gt 0 ]; do
         e2e_screen "$name" | grep -qF -- "$text" && return 0
@@ -121,7 +211,8 @@ e2e_wait() {
     return 1
 }
 
-e2e_wait_gone() {
+e2e_wait_gone() { e2e_untraced _e2e_wait_gone "$@"; }
+_e2e_wait_gone() {
     local name=$1 text=$2 tries=$(( ${3:-10} * 20 ))
     while [ "$tries" -gt 0 ]; do
         e2e_screen "$name" | grep -qF -- "$text" || return 0
@@ -145,7 +236,67 @@ e2e_expect_row() {
     return 1
 }
 
-e2e_exit_status() {
+# What runs on by itself, masked: the seconds of every clock (HH:MM:ss), and on the rate row
+# (14, with " Sec ") the seconds since the last contact and the average interval. Reads a
+# capture (text, or with its colours as {P}) on standard input.
+e2e_mask() {
+    sed -E -e 's/([0-9]{2}:[0-9]{2}):[0-9]{2}/\1:ss/g' \
+        -e '14{/ Sec /{s/([0-9]):[0-9]{2} /\1:ss /;s/[ 0-9,]{6}( Sec )/######\1/}}'
+}
+
+# The screen as a golden file holds it: text, or with colours (any second argument).
+e2e_capture() {
+    if [ -n "${2:-}" ]; then
+        e2e_tmux capture-pane -p -e -t "$1" | sed -E 's/\x1b\[([0-9;:]*)m/{\1}/g' | e2e_mask
+    else
+        e2e_tmux capture-pane -p -t "$1" | e2e_mask
+    fi
+}
+
+e2e_expect_screen() { e2e_untraced _e2e_expect_screen "$@"; }
+_e2e_expect_screen() {
+    local name=$1 golden="$E2E_GOLDEN_DIR/$2" tries=$(( ${3:-5} * 10 )) text colours
+    if [ "${E2E_UPDATE_GOLDEN:-}" = 1 ]; then
+        # Written once two captures a moment apart agree: the screen is drawn whole.
+        local last=""
+        while [ "$tries" -gt 0 ]; do
+            text=$(e2e_capture "$name"; echo .)
+            colours=$(e2e_capture "$name" colours; echo .)
+            [ "$text$colours" = "$last" ] && break
+            last="$text$colours"
+            sleep 0.3
+            tries=$((tries - 3))
+        done
+        mkdir -p "$E2E_GOLDEN_DIR"
+        printf '%s' "${text%.}" >"$golden.txt"
+        printf '%s' "${colours%.}" >"$golden.sgr"
+        echo "wrote $golden.txt and .sgr"
+        return 0
+    fi
+    [ -f "$golden.txt" ] && [ -f "$golden.sgr" ] ||
+        { echo "no golden screen $golden.txt/.sgr (E2E_UPDATE_GOLDEN=1 writes it)"; return 1; }
+    while :; do
+        e2e_capture "$name" >"$E2E_ROOT/screen.txt"
+        e2e_capture "$name" colours >"$E2E_ROOT/screen.sgr"
+        cmp -s "$golden.txt" "$E2E_ROOT/screen.txt" && cmp -s "$golden.sgr" "$E2E_ROOT/screen.sgr" &&
+            return 0
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || break
+        sleep 0.1
+    done
+    echo "$name is not golden/${E2E_GOLDEN_DIR##*/}/$2 (- golden, + screen):"
+    if ! cmp -s "$golden.txt" "$E2E_ROOT/screen.txt"; then
+        diff -u "$golden.txt" "$E2E_ROOT/screen.txt" | tail -n +3
+    else
+        echo "the text is the same; the colours differ:"
+        diff -u "$golden.sgr" "$E2E_ROOT/screen.sgr" | tail -n +3
+    fi
+    echo "(E2E_UPDATE_GOLDEN=1 writes the golden files from the screens; review them with git diff)"
+    return 1
+}
+
+e2e_exit_status() { e2e_untraced _e2e_exit_status "$@"; }
+_e2e_exit_status() {
     local name=$1 tries=$(( ${2:-10} * 20 ))
     while [ "$tries" -gt 0 ]; do
         if [ -s "$E2E_STATUS/$name" ]; then
@@ -159,7 +310,8 @@ e2e_exit_status() {
     return 1
 }
 
-e2e_program_pid() {
+e2e_program_pid() { e2e_untraced _e2e_program_pid "$@"; }
+_e2e_program_pid() {
     local name=$1 tries=$(( ${2:-10} * 20 )) program shell pid
     program=$(cat "$E2E_STATUS/$name.program") || return 1
     shell=$(e2e_tmux display-message -p -t "$name" '#{pane_pid}') || return 1
