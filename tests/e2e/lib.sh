@@ -35,22 +35,26 @@
 #                                      screen and fails
 #   e2e_wait_gone NAME TEXT [SECONDS]  waits until TEXT is no longer on the screen
 #   e2e_expect_row NAME N TEXT         fails (printing the screen) unless row N holds TEXT
-#   e2e_expect_screen NAME GOLDEN [SECONDS]
-#                             waits (5 s by default) until the whole screen, text and colours,
-#                             is the golden screen GOLDEN; else prints the differences and fails
-#                             (see "Golden screens" below)
+#   e2e_expect_screen NAME GOLDEN [SHOWING]
+#                             waits (5 s at most) until the whole screen, text and colours, is
+#                             the golden screen GOLDEN; else prints the differences and fails.
+#                             SHOWING: a text the screen shows when it is written anew (the
+#                             phase of a flashing screen to keep). See "Golden screens" below.
 #   e2e_exit_status NAME [SECONDS]     waits for the program to end and prints its exit status
 #   e2e_program_pid NAME [SECONDS]     prints the process id of the program itself (not of the
 #                                      shell that waits for it), to signal it
+#   e2e_resumed NAME          answers a resumed logger's two questions (printer, clock) with
+#                             ENTER and waits for its main screen
 #   e2e_kill NAME             ends the session
 #   e2e_fail MESSAGE          prints the message and exits 1
 #
 # Waiting polls the screen every 50 ms up to the time-out; nothing waits without a bound. The
 # polls are left out of the trace, which keeps the script's own steps.
 #
-# Golden screens: tests/e2e/golden/SCRIPT/GOLDEN.txt is the capture as text (capture-pane -p,
-# 25 lines), GOLDEN.sgr the same with its colours and attributes (capture-pane -pe), each
-# escape sequence ESC [ P m written as {P}. SCRIPT is the script's name without _test.sh.
+# Golden screens: tests/e2e/golden/SCRIPT/GOLDEN.sgr is the capture with its colours and
+# attributes (capture-pane -pe, 25 lines), each escape sequence ESC [ P m written as {P};
+# GOLDEN.txt is its text (as capture-pane -p), to read and to show a difference by. SCRIPT is
+# the script's name without _test.sh.
 # What runs on by itself is masked in both before they are compared (e2e_mask): a test starts
 # its programs with e2e_noon, so the hour and minute hold still and only the seconds are left.
 # E2E_UPDATE_GOLDEN=1 writes the golden files from the screens instead, once each has settled;
@@ -236,60 +240,63 @@ e2e_expect_row() {
     return 1
 }
 
-# What runs on by itself, masked: the seconds of every clock (HH:MM:ss), and on the rate row
-# (14, with " Sec ") the seconds since the last contact and the average interval. Reads a
-# capture (text, or with its colours as {P}) on standard input.
+# What runs on by itself, masked: the seconds of every clock (HH:MM:ss, a change of colour
+# before the seconds allowed: a contact's time is drawn over the running clock's), and on the
+# rate row (14, with " Sec ") the seconds since the last contact and the average interval.
+# The run's own folder names (mktemp's six characters) too, where a screen shows a path.
+# Reads a capture (text, or with its colours as {P}) on standard input.
 e2e_mask() {
-    sed -E -e 's/([0-9]{2}:[0-9]{2}):[0-9]{2}/\1:ss/g' \
+    sed -E -e 's/([0-9]{2}:[0-9]{2}(\{[0-9;:]*\})*):[0-9]{2}/\1:ss/g' \
+        -e 's/(vt-e2e-|folder-)[A-Za-z0-9]{6}/\1XXXXXX/g' \
         -e '14{/ Sec /{s/([0-9]):[0-9]{2} /\1:ss /;s/[ 0-9,]{6}( Sec )/######\1/}}'
 }
 
-# The screen as a golden file holds it: text, or with colours (any second argument).
+# The screen as a golden file holds it, from one capture with its colours: the colours ({P})
+# and, with the escape sequences left out and the blanks at the ends of the lines trimmed, the
+# text as capture-pane -p gives it. One capture for both: a flashing text is in both or in
+# neither. Writes FILE.txt and FILE.sgr.
 e2e_capture() {
-    if [ -n "${2:-}" ]; then
-        e2e_tmux capture-pane -p -e -t "$1" | sed -E 's/\x1b\[([0-9;:]*)m/{\1}/g' | e2e_mask
-    else
-        e2e_tmux capture-pane -p -t "$1" | e2e_mask
-    fi
+    e2e_tmux capture-pane -p -e -t "$1" | sed -E 's/\x1b\[([0-9;:]*)m/{\1}/g' | e2e_mask >"$2.sgr"
+    sed -E -e 's/\{[0-9;:]*\}//g' -e 's/ +$//' "$2.sgr" >"$2.txt"
 }
 
 e2e_expect_screen() { e2e_untraced _e2e_expect_screen "$@"; }
 _e2e_expect_screen() {
-    local name=$1 golden="$E2E_GOLDEN_DIR/$2" tries=$(( ${3:-5} * 10 )) text colours
+    local name=$1 golden="$E2E_GOLDEN_DIR/$2" showing=${3:-} tries=50 screen="$E2E_ROOT/screen"
     if [ "${E2E_UPDATE_GOLDEN:-}" = 1 ]; then
-        # Written once two captures a moment apart agree: the screen is drawn whole.
-        local last=""
-        while [ "$tries" -gt 0 ]; do
-            text=$(e2e_capture "$name"; echo .)
-            colours=$(e2e_capture "$name" colours; echo .)
-            [ "$text$colours" = "$last" ] && break
-            last="$text$colours"
-            sleep 0.3
-            tries=$((tries - 3))
-        done
+        # Written once two captures a moment apart agree (the screen is drawn whole) and show
+        # SHOWING, if given (the phase of a flashing screen that is kept).
         mkdir -p "$E2E_GOLDEN_DIR"
-        printf '%s' "${text%.}" >"$golden.txt"
-        printf '%s' "${colours%.}" >"$golden.sgr"
-        echo "wrote $golden.txt and .sgr"
-        return 0
+        e2e_capture "$name" "$screen.last"
+        while [ "$tries" -gt 0 ]; do
+            sleep 0.1
+            e2e_capture "$name" "$screen"
+            if cmp -s "$screen.sgr" "$screen.last.sgr" && grep -qF -- "$showing" "$screen.txt"; then
+                cp "$screen.txt" "$golden.txt" && cp "$screen.sgr" "$golden.sgr"
+                echo "wrote $golden.txt and .sgr"
+                return 0
+            fi
+            mv "$screen.sgr" "$screen.last.sgr"
+            tries=$((tries - 1))
+        done
+        echo "$name did not settle${showing:+ showing \"$showing\"}: no golden $2 written"
+        return 1
     fi
     [ -f "$golden.txt" ] && [ -f "$golden.sgr" ] ||
         { echo "no golden screen $golden.txt/.sgr (E2E_UPDATE_GOLDEN=1 writes it)"; return 1; }
     while :; do
-        e2e_capture "$name" >"$E2E_ROOT/screen.txt"
-        e2e_capture "$name" colours >"$E2E_ROOT/screen.sgr"
-        cmp -s "$golden.txt" "$E2E_ROOT/screen.txt" && cmp -s "$golden.sgr" "$E2E_ROOT/screen.sgr" &&
-            return 0
+        e2e_capture "$name" "$screen"
+        cmp -s "$golden.sgr" "$screen.sgr" && cmp -s "$golden.txt" "$screen.txt" && return 0
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] || break
         sleep 0.1
     done
     echo "$name is not golden/${E2E_GOLDEN_DIR##*/}/$2 (- golden, + screen):"
-    if ! cmp -s "$golden.txt" "$E2E_ROOT/screen.txt"; then
-        diff -u "$golden.txt" "$E2E_ROOT/screen.txt" | tail -n +3
+    if ! cmp -s "$golden.txt" "$screen.txt"; then
+        diff -u "$golden.txt" "$screen.txt" | tail -n +3
     else
         echo "the text is the same; the colours differ:"
-        diff -u "$golden.sgr" "$E2E_ROOT/screen.sgr" | tail -n +3
+        diff -u "$golden.sgr" "$screen.sgr" | tail -n +3
     fi
     echo "(E2E_UPDATE_GOLDEN=1 writes the golden files from the screens; review them with git diff)"
     return 1
@@ -329,6 +336,14 @@ _e2e_program_pid() {
     done
     echo "no process of $program under the pane of $name" >&2
     return 1
+}
+
+e2e_resumed() {
+    e2e_wait "$1" "PRINTER connected" || return 1
+    e2e_keys "$1" Enter
+    e2e_wait "$1" "clocks time correct" || return 1
+    e2e_keys "$1" Enter
+    e2e_wait "$1" "F1=Help" || return 1
 }
 
 e2e_kill() { e2e_tmux kill-session -t "$1" 2>/dev/null; }
