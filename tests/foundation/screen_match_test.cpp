@@ -18,13 +18,15 @@ TEST(ScreenMatch, RowsAsTheyLookAreTheScreensBytesBothWays) {
     drawn.print("\xFE");
     const std::string rows = "  ╔═╗ QQ7XY\n" + std::string(23, '\n') + std::string(79, ' ') + "■";
     EXPECT_TRUE(same_text(screen_from_rows(rows), drawn));
+    EXPECT_TRUE(same_text(screen_from_rows("\n" + rows), drawn));
     EXPECT_EQ(screen_rows(drawn), rows + "\n");
+    EXPECT_TRUE(same_text(screen_from_rows(screen_rows(drawn)), drawn));
     EXPECT_THROW(screen_from_rows(std::string(26, '\n') + "x"), Failure);
     EXPECT_THROW(screen_from_rows(std::string(81, 'x')), Failure);
 }
 
 TEST(ScreenMatch, ADifferenceIsFoundAndTold) {
-    const TextScreen expected = screen_from_rows("\n\nGrand Total       1");
+    const TextScreen expected = screen_from_rows("\n\n\nGrand Total       1");
     TextScreen text = expected;
     text.locate(3, 19);
     text.print("2");

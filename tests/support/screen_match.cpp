@@ -60,6 +60,7 @@ std::string row_looks(const TextScreen& s, int r) {
 
 TextScreen screen_from_rows(std::string_view rows) {
     TextScreen s;
+    if (!rows.empty() && rows.front() == '\n') rows.remove_prefix(1);
     int r = 1;
     while (!rows.empty()) {
         const size_t end = rows.find('\n');

@@ -23,8 +23,9 @@ namespace vt::test {
 
 // A screen holding `rows`: lines separated by '\n', each as it looks (UTF-8: the box and
 // block characters as the screen shows them), blank after its end; rows after the last are
-// blank. Every cell has the colours of a new screen. More than 25 rows, or a row wider than
-// 80 characters, is a mistake of the test: failure 5.
+// blank. A '\n' at the very start is skipped, so that a raw string's rows can begin on the
+// line after its R"(. Every cell has the colours of a new screen. More than 25 rows, or a row
+// wider than 80 characters, is a mistake of the test: failure 5.
 TextScreen screen_from_rows(std::string_view rows);
 
 // The 25 rows as they look (UTF-8), blanks at their ends cut, each ended by '\n': what
