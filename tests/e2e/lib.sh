@@ -63,8 +63,9 @@
 # Every run starts from the same environment, whoever calls it (ctest, a shell with its own
 # locale, time zone, TERM and tmux settings): the script runs again under env -i with only
 # what the programs and tmux need. HOME is set by e2e_init, inside the run's folder; TERM is
-# what e2e_start gives each program. E2E_UPDATE_GOLDEN and VT_SOAK_SEED are the harness's own
-# settings and pass through.
+# what e2e_start gives each program; with HOME there, no dotfile of the caller's (a .tmux.conf,
+# say) reaches a run. E2E_UPDATE_GOLDEN and VT_SOAK_SEED are the harness's own settings and pass
+# through.
 if [ -z "${E2E_CLEAN_ENV:-}" ]; then
     exec env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin LANG=C.UTF-8 TZ=UTC \
         E2E_CLEAN_ENV=1 ${E2E_UPDATE_GOLDEN:+"E2E_UPDATE_GOLDEN=$E2E_UPDATE_GOLDEN"} \
@@ -116,7 +117,7 @@ e2e_init() {
     E2E_STATUS="$E2E_ROOT/status"
     mkdir "$E2E_STATUS" "$HOME"
     trap e2e_cleanup EXIT
-    # A time-out of ctest ends the script by a signal: the cleanup runs then too.
+    # Ended by a signal (Ctrl-C, kill), the script still cleans up and shows its trace.
     trap 'exit 143' TERM
     trap 'exit 130' INT
     exec {E2E_TRACE_FD}>"$E2E_ROOT/trace"
