@@ -11,7 +11,7 @@ command -v syncthing >/dev/null 2>&1 || { echo "syncthing is not installed: skip
 root=$(e2e_folder)
 a="$root/a/FD2027" b="$root/b/FD2027"
 . "$(dirname "$0")/syncthing_lib.sh"
-trap 'st_cleanup; e2e_cleanup' EXIT
+e2e_at_exit st_cleanup
 
 h1="$root/h1" h2="$root/h2"
 l1=$(pick_port); g1=$(pick_port); l2=$(pick_port); g2=$(pick_port)

@@ -5,7 +5,7 @@
 e2e_init "$1"
 dir=$(e2e_folder)
 mount -t tmpfs -o size=64k tmpfs "$dir" 2>/dev/null || { echo "cannot mount a tmpfs: skipped"; exit 77; }
-trap 'e2e_cleanup; umount -l "$dir" 2>/dev/null; rm -rf "$dir"' EXIT
+e2e_at_exit 'umount -l "$dir" 2>/dev/null'
 printf '"Disk Club"\r\n' >"$dir/ClubName.DAT"
 printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
 printf '43200\r\n' >"$dir/StarTime.DAT"

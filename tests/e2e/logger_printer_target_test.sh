@@ -34,15 +34,15 @@ for target in missing folder; do
     other=$(e2e_folder)
     mkdir "$other/sheets"
     case $target in
-        missing) setting="file:$other/none/ws.txt"; reason="no such folder" ;;
-        folder) setting="file:$other/sheets"; reason="is a folder" ;;
+        missing) setting="file:$other/none/ws.txt"; told="none/ws.txt: no such folder" ;;
+        folder) setting="file:$other/sheets"; told="sheets: is a folder" ;;
     esac
     e2e_start "$target" "$dir" VT-COLOR VT_SOUND=off "VT_PRINTER=$setting"
     e2e_wait "$target" "PRINTER connected" && e2e_keys "$target" y
     e2e_wait "$target" "clocks time correct" 5 || exit 1
-    # The setting's long folder may be cut at the front to fit the row.
+    # A long setting is told by its end: the row has room for 80 characters.
     e2e_wait "$target" "Printer off: " || exit 1
-    e2e_wait "$target" "${setting##*/}: $reason" || exit 1
+    e2e_wait "$target" "/$told" || exit 1
     e2e_screen "$target" | grep -qF "lost power" && e2e_fail "$target: told as a printer fault"
     e2e_keys "$target" Enter
     logs_one "$target" "$dir"

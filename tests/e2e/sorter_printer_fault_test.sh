@@ -7,7 +7,7 @@ e2e_init "$1"
 work=$(e2e_folder)
 disk=$(e2e_folder)
 mount -t tmpfs -o size=16k tmpfs "$disk" 2>/dev/null || { echo "cannot mount a tmpfs: skipped"; exit 77; }
-trap 'e2e_cleanup; umount -l "$disk" 2>/dev/null; rm -rf "$disk"' EXIT
+e2e_at_exit 'umount -l "$disk" 2>/dev/null'
 
 printf '"Sort Club"\r\n' >"$work/ClubName.DAT"
 printf '"40-SSB.BND"\r\n' >"$work/PresBand.DAT"

@@ -25,7 +25,7 @@ done
 
 VIEW_SOCKET="$E2E_SOCKET-view"
 view() { tmux -L "$VIEW_SOCKET" -f /dev/null "$@"; }
-trap 'view kill-server 2>/dev/null; e2e_cleanup' EXIT
+e2e_at_exit 'view kill-server 2>/dev/null'
 
 # Starts PROGRAM under terminal type TERM in FOLDER as session NAME, with its viewer.
 start() {

@@ -33,9 +33,9 @@ TEST(BandChange, AFunctionKeyDuringTheLoadNeverMovesTheNextContact) {
             r.resume().pause(0.5).fkey(3).pause(0.3).type("Y").pause(0.3).type("20cw\r");
             r.m.keys.pause(0.05).fkey(c.fkey).pause(1).type(c.back).pause(0.5);
             r.m.keys.then([&] {
-                EXPECT_EQ(r.m.at(7, 29, 22), " is now logging 20-CW ") << c.fkey << "\n"
-                                                                    << r.m.dump();
-                EXPECT_EQ(r.m.at(11, 5, 5), "    2") << c.fkey << "\n" << r.m.dump();
+                EXPECT_SCREEN_AT(r.m, 7, 29, " is now logging 20-CW ") << c.fkey << "\n"
+                                                                       << r.m.dump();
+                EXPECT_SCREEN_AT(r.m, 11, 5, "    2") << c.fkey << "\n" << r.m.dump();
                 // The key still did its work, once the main screen stood.
                 EXPECT_EQ(r.st().sound_on, c.fkey == 5 ? 0 : 1) << c.fkey;
             });
@@ -46,7 +46,7 @@ TEST(BandChange, AFunctionKeyDuringTheLoadNeverMovesTheNextContact) {
                       record("QQ4DD", "1A-ON", "11:00") + record("QQ9ZZ", "5A-ON", "12:00"))
                 << where << "\n" << r.m.dump();
             EXPECT_EQ(r.band("40-SSB.BND"), old_band) << where;
-            EXPECT_EQ(r.m.at(11, 5, 5), "    3") << where << "\n" << r.m.dump();
+            EXPECT_SCREEN_AT(r.m, 11, 5, "    3") << where << "\n" << r.m.dump();
         }
     }
 }
@@ -73,8 +73,8 @@ TEST(Recording, TheNewContactFollowsTheBandFilesLastRecord) {
         r.run();
         EXPECT_EQ(r.band(), c.expect) << c.what;
         const int count = static_cast<int>(c.expect.size() / record_size);
-        EXPECT_EQ(r.m.at(11, 5, 5), using_commas(count + 1, 5)) << c.what << "\n" << r.m.dump();
-        EXPECT_EQ(r.m.at(13, 41, 5), "QQ9ZZ") << c.what;
+        EXPECT_SCREEN_AT(r.m, 11, 5, using_commas(count + 1, 5)) << c.what << "\n" << r.m.dump();
+        EXPECT_SCREEN_AT(r.m, 13, 41, "QQ9ZZ") << c.what;
     }
 }
 

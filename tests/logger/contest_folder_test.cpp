@@ -41,8 +41,8 @@ TEST(FolderLock, ASecondLoggerInTheFolderIsRefusedAndWritesNothing) {
         ASSERT_TRUE(second.ended_by) << second.m.dump();
         EXPECT_EQ(second.ended_by->exit_status, 1);
         EXPECT_NE(second.ended_by->message.find("VT-COLOR, process "), std::string::npos);
-        EXPECT_EQ(second.m.at(9, 5, 48), "This contest folder is in use by another logger:");
-        EXPECT_EQ(second.m.at(11, 5, 18), "VT-COLOR, process ") << second.m.dump();
+        EXPECT_SCREEN_AT(second.m, 9, 5, "This contest folder is in use by another logger:");
+        EXPECT_SCREEN_AT(second.m, 11, 5, "VT-COLOR, process ") << second.m.dump();
         EXPECT_EQ(files_of(first.m.tmp.path()), before) << mono;
     }
     // Once the first has ended, the folder is free again.
@@ -57,7 +57,7 @@ TEST(FolderLock, ASecondLoggerInTheFolderIsRefusedAndWritesNothing) {
         later.resume().pause(1);
         later.run();
         EXPECT_FALSE(later.ended_by);
-        EXPECT_EQ(later.m.at(10, 4, 9), " Contact ");
+        EXPECT_SCREEN_AT(later.m, 10, 4, " Contact ");
     }
 }
 
@@ -119,7 +119,7 @@ TEST(FirstStart, OffersTheClubAndBandTypedBefore) {
     EXPECT_NE(club_screen.find(" Accept as is?  Y/N"), std::string::npos) << club_screen;
     EXPECT_NE(club_screen.find(">Hilltop ARC<"), std::string::npos);
     EXPECT_NE(band_prompt.find("<ENTER> will re-accept 20-CW"), std::string::npos) << band_prompt;
-    EXPECT_EQ(r.m.at(7, 29, 22), " is now logging 20-CW ") << r.m.dump();
+    EXPECT_SCREEN_AT(r.m, 7, 29, " is now logging 20-CW ") << r.m.dump();
 }
 
 TEST(PrinterQuestion, AnUnknownPrinterSettingIsToldOnRow25) {
@@ -136,8 +136,8 @@ TEST(PrinterQuestion, AnUnknownPrinterSettingIsToldOnRow25) {
         l.run();
     } catch (const ScriptDone&) {
     }
-    EXPECT_EQ(r.m.at(25, 1, 28), "VT_PRINTER=lp0 is no printer");
-    EXPECT_EQ(r.m.at(10, 26, 32), "Do you have a PRINTER connected?");
+    EXPECT_SCREEN_AT(r.m, 25, 1, "VT_PRINTER=lp0 is no printer");
+    EXPECT_SCREEN_AT(r.m, 10, 26, "Do you have a PRINTER connected?");
 }
 
 // A small file system mounted over the test's folder, filled up: a real full disk.
@@ -201,8 +201,8 @@ TEST(FullDisk, TheContactStaysOnScreenIsToldAndTakenOnceThereIsRoom) {
 
     EXPECT_FALSE(r.ended_by);
     EXPECT_EQ(r.band(), before + "QQ7XY   5A-ON    12:00");
-    EXPECT_EQ(r.m.at(11, 5, 5), "  188") << r.m.dump();
-    EXPECT_EQ(r.m.at(25, 1, 16), " F1=Help  F2=Log");
+    EXPECT_SCREEN_AT(r.m, 11, 5, "  188") << r.m.dump();
+    EXPECT_SCREEN_AT(r.m, 25, 1, " F1=Help  F2=Log");
     EXPECT_FALSE(r.m.tmp.exists("err-log.dat"));
     for (const auto& e : fs::directory_iterator(r.m.tmp.path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();

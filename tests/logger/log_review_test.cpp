@@ -43,19 +43,19 @@ TEST(LogReview, PagesOfTenFromTheLastDownToTheFirst) {
         r.run();
         int row = 12;
         for (int p = pg.first; p >= pg.last; --p, ++row) {
-            EXPECT_EQ(r.m.at(row, 4, 21), review_row(p)) << p;
-            EXPECT_EQ(r.m.at(row, 40, 8), fit("QQ" + std::to_string(p), 8)) << p;
+            EXPECT_SCREEN_AT(r.m, row, 4, review_row(p)) << p;
+            EXPECT_SCREEN_AT(r.m, row, 40, fit("QQ" + std::to_string(p), 8)) << p;
         }
         if (row <= 21) {
-            EXPECT_EQ(r.m.at(row, 4, 5), "     ") << "nothing after contact 1";
+            EXPECT_SCREEN_AT(r.m, row, 4, "     ") << "nothing after contact 1";
         }
-        EXPECT_EQ(r.m.at(10, 4, 9), " Contact ");
+        EXPECT_SCREEN_AT(r.m, 10, 4, " Contact ");
         if (pg.end) {
-            EXPECT_EQ(r.m.at(22, 22, 39), "END of FILE.  Press any key to continue");
-            EXPECT_EQ(r.m.at(23, 21, 10), "          ");
+            EXPECT_SCREEN_AT(r.m, 22, 22, "END of FILE.  Press any key to continue");
+            EXPECT_SCREEN_AT(r.m, 23, 21, "          ");
         } else {
-            EXPECT_EQ(r.m.at(23, 21, 40), "Press any key to continue, <ESC> to quit");
-            EXPECT_EQ(r.m.at(22, 15, 51), "NOTE: To edit, precede the Call search key with (*)");
+            EXPECT_SCREEN_AT(r.m, 23, 21, "Press any key to continue, <ESC> to quit");
+            EXPECT_SCREEN_AT(r.m, 22, 15, "NOTE: To edit, precede the Call search key with (*)");
         }
     }
 }
@@ -68,19 +68,44 @@ TEST(LogReview, LeavingByEscOrAtTheEndRunsTheRateDisplayAgain) {
         for (const char* k = keys; *k; ++k) r.m.keys.type(std::string(1, *k)).pause(1);
         r.run();
         EXPECT_EQ(r.st().rate_display_on, 1) << keys;
-        EXPECT_EQ(r.m.at(11, 40, 1), "\x1A") << keys << "\n" << r.m.dump();
-        EXPECT_EQ(r.m.at(13, 4, 14), " Last Contact ") << keys;
+        EXPECT_SCREEN_AT(r.m, 11, 40, "\x1A") << keys << "\n" << r.m.dump();
+        EXPECT_SCREEN_AT(r.m, 13, 4, " Last Contact ") << keys;
     }
 }
 
 TEST(LogReview, NothingRecorded) {
-    // F2 shows the empty page and the end at once.
+    // F2 shows the empty page and the end at once, the rest of the screen as it was.
     LoggerRun f2;
     resumed(f2, {});
     f2.m.keys.fkey(2).pause(1);
     f2.run();
-    EXPECT_EQ(f2.m.at(22, 22, 39), "END of FILE.  Press any key to continue");
-    EXPECT_EQ(f2.m.at(12, 4, 5), "     ");
+    const char* const empty_page = R"(
+     > > > >   T.O.R.V.E.    F I E L D    D A Y    P R O G R A M   < < < <
+
+                                     by
+                              Brannoch QQ9ZZ
+
+                                   Test Club
+                             is now logging 40-SSB
+
+  ╔══════════════════════════════════════════════════════════════════════════╗
+  ║ Contact          Zulu              Call Sign           Class/Sect        ║
+  ║                                                                          ║
+  ║                                                                          ║
+  ║                                                                          ║
+  ║                                                                          ║
+  ║                                                                          ║
+  ║                                                                          ║
+  ║                                                                          ║
+  ║                                                                          ║
+  ║                                                                          ║
+  ║                                                                          ║
+  ║                                                                          ║
+  ║                  END of FILE.  Press any key to continue                 ║
+  ║                                                                          ║
+  ╚══════════════════════════════════════════════════════════════════════════╝
+ F1=Help  F2=Log   F3=Band   F4=Clock   F5 Sound|ON    F6=KILL   F7 Printer|OFF)";
+    EXPECT_TRUE(same_text(screen_from_rows(empty_page), f2.m.screen));
 
     // LOG goes straight back to the call-sign prompt.
     LoggerRun log;
@@ -88,8 +113,8 @@ TEST(LogReview, NothingRecorded) {
     log.m.keys.type("LOG\r").pause(1);
     log.run();
     EXPECT_EQ(log.st().rate_display_on, 1);
-    EXPECT_EQ(log.m.at(11, 40, 9), "\x1A________");
-    EXPECT_EQ(log.m.at(11, 15, 5), "     ");
+    EXPECT_SCREEN_AT(log.m, 11, 40, "\x1A________");
+    EXPECT_SCREEN_AT(log.m, 11, 15, "     ");
 }
 
 TEST(LogReview, StartPoint) {
@@ -114,8 +139,8 @@ TEST(LogReview, StartPoint) {
         r.m.keys.type("LOG\r").pause(1);
         r.m.keys.type(c.typed).pause(1);
         r.run();
-        EXPECT_EQ(r.m.at(12, 4, 21), review_row(c.first)) << c.typed;
-        EXPECT_EQ(r.m.at(11, 15, 20), std::string(20, ' ')) << c.typed;
+        EXPECT_SCREEN_AT(r.m, 12, 4, review_row(c.first)) << c.typed;
+        EXPECT_SCREEN_AT(r.m, 11, 15, std::string(20, ' ')) << c.typed;
     }
 }
 
@@ -124,12 +149,12 @@ TEST(LogReview, StartPromptAndClockColumn) {
     resumed(r, numbered(3));
     r.m.keys.type("LOG\r").pause(1).type("2").pause(1);
     r.run();
-    EXPECT_EQ(r.m.at(11, 15, 52), "Enter start point for log display or <ENTER> for all");
-    EXPECT_EQ(r.m.at(13, 35, 11), "F1 for HELP");
-    EXPECT_EQ(r.m.at(11, 70, 5),
-              "\x1A"
-              "2___");
-    EXPECT_EQ(r.m.at(11, 4, 3), "12:");  // the running clock
+    EXPECT_SCREEN_AT(r.m, 11, 15, "Enter start point for log display or <ENTER> for all");
+    EXPECT_SCREEN_AT(r.m, 13, 35, "F1 for HELP");
+    EXPECT_SCREEN_AT(r.m, 11, 70,
+                     "\x1A"
+                     "2___");
+    EXPECT_SCREEN_AT(r.m, 11, 4, "12:");  // the running clock
     EXPECT_EQ(r.st().rate_display_on, 0);
 }
 
@@ -152,24 +177,24 @@ TEST(Search, MatchesInContactNumberOrderThenNoMore) {
         r.m.keys.type("*Q7X\r").pause(1);
         for (int i = 0; i < st.no_keys; ++i) r.m.keys.type(i % 2 ? "\r" : "n").pause(1);
         r.run();
-        EXPECT_EQ(r.m.at(11, 5, 20), st.at_11) << st.no_keys;
-        EXPECT_EQ(r.m.at(11, 40, 8), st.at_40) << st.no_keys;
-        EXPECT_EQ(r.m.at(14, 28, 30), "Match to < Q7X >...EDIT Y/N ? ") << st.no_keys;
+        EXPECT_SCREEN_AT(r.m, 11, 5, st.at_11) << st.no_keys;
+        EXPECT_SCREEN_AT(r.m, 11, 40, st.at_40) << st.no_keys;
+        EXPECT_SCREEN_AT(r.m, 14, 28, "Match to < Q7X >...EDIT Y/N ? ") << st.no_keys;
     }
     LoggerRun r;
     resumed(r, four_calls());
     r.m.keys.type("*Q7X\r").pause(1).type("n").pause(1).type("\r").pause(1);
     r.run();
     const std::string no_more = " No more <Q7X> matches were found. <ENTER> to continue.";
-    EXPECT_EQ(r.m.at(13, 13, no_more.size()), no_more);
-    EXPECT_EQ(r.m.at(14, 28, 40), std::string(40, ' '));
+    EXPECT_SCREEN_AT(r.m, 13, 13, no_more);
+    EXPECT_SCREEN_AT(r.m, 14, 28, std::string(40, ' '));
 
     // The key is plain text: "?" matches only a "?".
     LoggerRun q;
     resumed(q, four_calls());
     q.m.keys.type("*Q?\r").pause(1);
     q.run();
-    EXPECT_EQ(q.m.at(13, 13, 10), " No more <");
+    EXPECT_SCREEN_AT(q.m, 13, 13, " No more <");
 }
 
 // Runs a correction of the contact found by `search` with the keys after "Y"; the band file.
@@ -205,8 +230,8 @@ TEST(Correction, WritesTheFileAndKeepsTheTime) {
         EXPECT_EQ(band.substr((c.contact - 1) * 22, 22), c.record) << c.keys;
         EXPECT_EQ(r.st().call_table[c.contact], std::string(c.record).substr(0, 8)) << c.keys;
         // The last contact stays as it was, and the main screen is back.
-        EXPECT_EQ(r.m.at(13, 41, 8), "QQ7AB   ") << c.keys;
-        EXPECT_EQ(r.m.at(11, 40, 1), "\x1A") << c.keys;
+        EXPECT_SCREEN_AT(r.m, 13, 41, "QQ7AB   ") << c.keys;
+        EXPECT_SCREEN_AT(r.m, 11, 40, "\x1A") << c.keys;
     }
 }
 
@@ -222,17 +247,17 @@ TEST(Correction, ADuplicateCallShowsTheDuplicateAndAsksAgain) {
     resumed(shown, four_calls());
     shown.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7XY\r").pause(1);
     shown.run();
-    EXPECT_EQ(shown.m.at(15, 27, 27), " PRESS <ENTER> TO CONTINUE ");
-    EXPECT_EQ(shown.m.at(13, 41, 5), "QQ7XY");
-    EXPECT_EQ(shown.m.at(13, 5, 4), "   1");
+    EXPECT_SCREEN_AT(shown.m, 15, 27, " PRESS <ENTER> TO CONTINUE ");
+    EXPECT_SCREEN_AT(shown.m, 13, 41, "QQ7XY");
+    EXPECT_SCREEN_AT(shown.m, 13, 5, "   1");
 
     LoggerRun again;
     resumed(again, four_calls());
     again.m.keys.type("*QQ1\r").pause(1).type("y").pause(1).type("QQ7XY\r").pause(1);
     again.m.keys.type("\r").pause(1);
     again.run();
-    EXPECT_EQ(again.m.at(13, 23, 13), "Enter change ");
-    EXPECT_EQ(again.m.at(13, 40, 9), "\x1A________");
+    EXPECT_SCREEN_AT(again.m, 13, 23, "Enter change ");
+    EXPECT_SCREEN_AT(again.m, 13, 40, "\x1A________");
 
     LoggerRun done;
     std::string band = corrected("QQ1", "QQ7XY\r\rQQ9ZZ\r\r", &done);
@@ -251,7 +276,7 @@ TEST(Correction, AbandonedCorrectionLeavesNoTrace) {
     r.run();
     EXPECT_EQ(r.st().dup_edit_flag, 0);
     EXPECT_NE(r.m.at(13, 23, 13), "Enter change ");
-    EXPECT_EQ(r.m.at(11, 40, 9), "\x1A________");
+    EXPECT_SCREEN_AT(r.m, 11, 40, "\x1A________");
 
     // A function key at the class/section field: the table keeps the call the file holds,
     // so that call is still a duplicate.
@@ -265,7 +290,7 @@ TEST(Correction, AbandonedCorrectionLeavesNoTrace) {
     for (const std::string& row : four_calls()) unchanged += row;
     EXPECT_EQ(cls.band(), unchanged);
     EXPECT_EQ(cls.st().call_table[2], "QQ1AA   ");
-    EXPECT_EQ(cls.m.at(15, 27, 27), " PRESS <ENTER> TO CONTINUE ");
+    EXPECT_SCREEN_AT(cls.m, 15, 27, " PRESS <ENTER> TO CONTINUE ");
 }
 
 TEST(Correction, AKilledContactIsNoDuplicate) {
@@ -302,8 +327,8 @@ TEST(Kill, RemovesTheLastContactAndItsRecord) {
     one.run();
     EXPECT_EQ(one.st().contact_number, 1);
     EXPECT_EQ(one.st().last_call, "");
-    EXPECT_EQ(one.m.at(11, 5, 5), "    1");
-    EXPECT_EQ(one.m.at(13, 41, 8), std::string(8, ' '));
+    EXPECT_SCREEN_AT(one.m, 11, 5, "    1");
+    EXPECT_SCREEN_AT(one.m, 13, 41, std::string(8, ' '));
     EXPECT_EQ(one.band().size(), 0u);
 
     // The killed call is logged again without a duplicate, over the killed record.
@@ -334,8 +359,8 @@ TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
     r.run();
     EXPECT_EQ(r.st().contact_number, 3);
     EXPECT_EQ(r.st().records, 2);
-    EXPECT_EQ(r.m.at(13, 20, 5), "10:02");
-    EXPECT_EQ(r.m.at(13, 41, 8), fit("QQ2", 8));
+    EXPECT_SCREEN_AT(r.m, 13, 20, "10:02");
+    EXPECT_SCREEN_AT(r.m, 13, 41, fit("QQ2", 8));
     EXPECT_EQ(r.band().size(), 44u);
 
     // It stays killed: a restart, and a band change there and back, load two contacts.
@@ -347,7 +372,7 @@ TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
     restart.m.keys.fkey(3).pause(1).type("Y").pause(1).type("40ssb\r").pause(1);
     restart.run();
     EXPECT_EQ(restart.st().contact_number, 3);
-    EXPECT_EQ(restart.m.at(13, 41, 8), fit("QQ2", 8));
+    EXPECT_SCREEN_AT(restart.m, 13, 41, fit("QQ2", 8));
 
     // A band left with ESC from the club name screen comes back with the count of the kill.
     LoggerRun esc;

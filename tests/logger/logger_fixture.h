@@ -6,6 +6,7 @@
 
 #include "logger/logger.h"
 #include "tests/support/fake_machine.h"
+#include "tests/support/screen_match.h"
 
 namespace vt::test {
 

@@ -39,10 +39,10 @@ TEST(RateDisplay, TimeSinceLastContact) {
         r.logger->restart_last_contact_timer();
         r.m.clock.advance(c.since);
         r.logger->refresh_rate_display();
-        EXPECT_EQ(r.m.at(14, 4, 6), c.minutes) << c.since;
-        EXPECT_EQ(r.m.at(14, 10, 2), c.seconds) << c.since;
-        EXPECT_EQ(r.m.at(14, 67, 6), c.average) << c.since;
-        EXPECT_EQ(r.m.at(13, 69, 9), " Average ");
+        EXPECT_SCREEN_AT(r.m, 14, 4, c.minutes) << c.since;
+        EXPECT_SCREEN_AT(r.m, 14, 10, c.seconds) << c.since;
+        EXPECT_SCREEN_AT(r.m, 14, 67, c.average) << c.since;
+        EXPECT_SCREEN_AT(r.m, 13, 69, " Average ");
     }
     // Past midnight the time goes on counting.
     LoggerRun r;
@@ -50,7 +50,7 @@ TEST(RateDisplay, TimeSinceLastContact) {
     r.logger->restart_last_contact_timer();
     r.m.clock.advance(20);
     r.logger->refresh_rate_display();
-    EXPECT_EQ(r.m.at(14, 10, 2), "20");
+    EXPECT_SCREEN_AT(r.m, 14, 10, "20");
 }
 
 TEST(RateDisplay, NothingOnRows13And14WithoutAContact) {
@@ -58,10 +58,10 @@ TEST(RateDisplay, NothingOnRows13And14WithoutAContact) {
         auto& r = *run;
     r.run();
     // The main screen is up (the call-sign prompt), and still nothing on rows 13 and 14.
-    EXPECT_EQ(r.m.at(10, 40, 9), "Call Sign") << r.m.dump();
-    EXPECT_EQ(r.m.at(25, 1, 16), " F1=Help  F2=Log");
-    EXPECT_EQ(r.m.at(13, 4, 14), std::string(14, ' '));
-    EXPECT_EQ(r.m.at(14, 4, 20), std::string(20, ' '));
+    EXPECT_SCREEN_AT(r.m, 10, 40, "Call Sign") << r.m.dump();
+    EXPECT_SCREEN_AT(r.m, 25, 1, " F1=Help  F2=Log");
+    EXPECT_SCREEN_AT(r.m, 13, 4, std::string(14, ' '));
+    EXPECT_SCREEN_AT(r.m, 14, 4, std::string(20, ' '));
 }
 
 TEST(Projection, FirstHourBlankThenTextAndBar) {
@@ -76,8 +76,8 @@ TEST(Projection, FirstHourBlankThenTextAndBar) {
         auto run = contest_with(12, 15 * 3600, 12 * 3600, 0.5);
         auto& r = *run;
         r.run();
-        EXPECT_EQ(r.m.at(23, 15, 40), "  Your current average projects 95 total");
-        EXPECT_EQ(r.m.at(24, 1, 9), std::string(8, char(254)) + " ");
+        EXPECT_SCREEN_AT(r.m, 23, 15, "  Your current average projects 95 total");
+        EXPECT_SCREEN_AT(r.m, 24, 1, std::string(8, char(254)) + " ");
         // Below 200: the alert colour.
         EXPECT_EQ(r.m.screen.cell(23, 17).fg, 12);
     }
@@ -112,7 +112,7 @@ TEST(Projection, HighProjectionsKeepTheBarOrBoth) {
         r.m.screen.locate(24, 1);
         r.m.screen.print(std::string(80, 'x'));
         r.logger->draw_projection();
-        EXPECT_EQ(r.m.at(24, 1, 3), "xxx");
+        EXPECT_SCREEN_AT(r.m, 24, 1, "xxx");
         EXPECT_EQ(r.m.at(23, 15, 3) == "  Y", per_day < 2000) << per_day;
     }
 }
@@ -174,14 +174,14 @@ TEST(OtherBands, TableAndGrandTotal) {
         auto run = with_other_bands(c.files);
         auto& r = *run;
         EXPECT_EQ(r.st().other_bands_total, c.other_total) << c.files;
-        EXPECT_EQ(r.m.at(c.total_row, c.total_col, 14), "Grand Total   ") << c.files << "\n"
-                                                                            << r.m.dump();
+        EXPECT_SCREEN_AT(r.m, c.total_row, c.total_col, "Grand Total   ") << c.files << "\n"
+                                                                          << r.m.dump();
         EXPECT_EQ(r.m.at(16, 30, 23) == "Other Bands  / Contacts", c.files > 0);
     }
     auto run = with_other_bands(12);
-        auto& r = *run;
-    EXPECT_EQ(r.m.at(17, 32, 17), "B10-CW          1");
-    EXPECT_EQ(r.m.at(22, 55, 17), "B21-CW         12");
+    auto& r = *run;
+    EXPECT_SCREEN_AT(r.m, 17, 32, "B10-CW          1");
+    EXPECT_SCREEN_AT(r.m, 22, 55, "B21-CW         12");
 }
 
 TEST(ErrorTrap, RulesByFailureAndRegion) {
@@ -264,7 +264,7 @@ TEST(ClockSet, DigitsColonsAndTheRefusedTime) {
         r.resume().fkey(4).pause(0.5).type("250000\r").pause(0.5);
         r.run();
         EXPECT_LT(r.m.clock.now(), 12 * 3600 + 60);
-        EXPECT_EQ(r.m.at(13, 28, 25), "F1 for HELP <ESC> to quit");
+        EXPECT_SCREEN_AT(r.m, 13, 28, "F1 for HELP <ESC> to quit");
         bool rising = false;
         for (size_t i = 0; i + 5 < r.m.speaker.events.size(); ++i)
             rising |= r.m.speaker.events[i].hz == 1000 && r.m.speaker.events[i + 5].hz == 1500;
@@ -277,7 +277,7 @@ TEST(ClockSet, DigitsColonsAndTheRefusedTime) {
         r.m.keys.type("\rn").pause(0.5).type("0930\r").pause(0.5);
         r.run();
         EXPECT_NEAR(r.m.clock.now(), 9 * 3600 + 30 * 60, 3);
-        EXPECT_EQ(r.m.at(10, 4, 9), " Contact ");
+        EXPECT_SCREEN_AT(r.m, 10, 4, " Contact ");
     }
 }
 

@@ -9,14 +9,7 @@
 #include "logfiles/log_files.h"
 #include "sorter/sorter.h"
 #include "tests/support/fake_machine.h"
-
-// Expects `text` on the screen from (row, col).
-#define EXPECT_SCREEN_AT(machine, row, col, text)                                \
-    do {                                                                         \
-        const std::string expected_text_ = (text);                               \
-        EXPECT_EQ((machine).at(row, col, expected_text_.size()), expected_text_) \
-            << "at row " << (row) << ", column " << (col);                       \
-    } while (0)
+#include "tests/support/screen_match.h"
 
 namespace vt::test {
 
