@@ -1,6 +1,8 @@
 # The two commands an operator or CI needs: `make run` and `make test`.
 BUILD   ?= build
 ASAN    ?= build-asan
+# The programs alone, without the tests: they must build and link by themselves.
+PROGRAMS_BUILD ?= build-programs
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CONTEST ?= contest
@@ -14,8 +16,8 @@ FUZZ_TARGETS ?= logger key_decoder logfiles export
 
 PACKAGE ?= build-package
 
-.PHONY: all deps build run test test-asan asan-configure fuzz install bench clean package \
-        package-test
+.PHONY: all deps build run test test-programs test-asan asan-configure check fuzz install bench \
+        clean package package-test
 
 all: build
 
@@ -37,8 +39,19 @@ run: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) test-programs
 	$(MAKE) test-asan
 	$(MAKE) package-test
+	$(MAKE) check
+
+test-programs: deps
+	cmake -S . -B $(PROGRAMS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_WERROR=ON -DVT_TESTS=OFF
+	cmake --build $(PROGRAMS_BUILD) -j $(JOBS)
+
+# Formatting and the clang-tidy set over the sources (scripts/check.sh); the build's compile
+# database is all clang-tidy needs, so configuring is enough.
+check: deps $(BUILD)/CMakeCache.txt
+	sh scripts/check.sh $(BUILD) $(JOBS)
 
 # The sanitizer build, with the fuzz targets (clang's libFuzzer) beside the tests.
 asan-configure: deps
@@ -85,4 +98,4 @@ bench: build
 	sh bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(PACKAGE)
+	rm -rf $(BUILD) $(ASAN) $(PROGRAMS_BUILD) $(PACKAGE)

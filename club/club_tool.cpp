@@ -372,7 +372,7 @@ int status(const std::vector<std::string>& args, std::ostream& out) {
             << (now - newest_arrival) / 60 << " min ago), " << station_total << " contacts\n";
         // A contact is stamped by its laptop's clock; one that arrived lately should carry
         // about the time it arrived here.
-        if (newest_stamp.size() == 5 && now - newest_arrival < 15 * 60) {
+        if (newest_stamp.size() == 5 && now - newest_arrival < 15 * 60L) {
             const int stamped = std::atoi(newest_stamp.c_str()) * 60 + std::atoi(newest_stamp.c_str() + 3);
             std::tm tm{};
             ::gmtime_r(&newest_arrival, &tm);

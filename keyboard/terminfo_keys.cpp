@@ -20,6 +20,7 @@ std::vector<std::pair<std::string, int>> terminfo_key_sequences() {
     for (auto [cap, code] : caps) {
         // Without a terminal, tigetstr answers "no such string".
         char* s = tigetstr(cap);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): tigetstr's own "not a string" answer
         if (s == nullptr || s == reinterpret_cast<char*>(-1) || *s == 0) continue;
         out.emplace_back(s, code);
     }

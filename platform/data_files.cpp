@@ -14,7 +14,7 @@ std::optional<std::string> Programs::locate_data_file(std::string_view name) {
     if (n <= 0) return std::nullopt;
     buf[n] = 0;
     std::filesystem::path bin = std::filesystem::path(buf).parent_path();
-    for (auto folder : {bin, bin / "../share/doc/fieldday-logger", bin / "../docs"}) {
+    for (const auto& folder : {bin, bin / "../share/doc/fieldday-logger", bin / "../docs"}) {
         ContestDir d(folder.string());
         std::error_code ec;
         if (!std::filesystem::is_directory(folder, ec)) continue;

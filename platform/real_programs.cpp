@@ -114,6 +114,7 @@ std::optional<char> read_key(int in_fd) {
 // not be started.
 bool run_and_wait(const std::vector<std::string>& words) {
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
     struct sigaction ignore {

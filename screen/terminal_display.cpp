@@ -35,6 +35,7 @@ short curses_base(int pc) {
 // A terminfo string without its "$<n>" padding, which only curses' own output honours.
 std::string capability(const char* name) {
     const char* s = tigetstr(name);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): tigetstr's own "not a string" answer
     if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
     std::string out;
     for (const char* p = s; *p; ++p) {
@@ -125,7 +126,7 @@ struct TerminalDisplay::Impl {
     std::array<bool, 256> wide_ok{};  // the glyph takes exactly one column here
     std::array<short, 256> pairs{};   // curses pair of (foreground, background), 0 none yet
     short next_pair = 1;
-    std::array<Cell, screen_rows * screen_cols> shadow{};
+    std::array<Cell, std::size_t{screen_rows} * screen_cols> shadow{};
     bool drawn = false;  // shadow, margin and cursor are what the terminal shows
     int shown_border = -1, shown_row = -1, shown_col = -1, shown_hidden = -1;
     bool notice_up = false;
@@ -165,7 +166,8 @@ struct TerminalDisplay::Impl {
             return;
         }
         if (color16) {
-            pair = pair_for(curses_base(fg) + (fg & 8), curses_base(bg) + (bg & 8));
+            pair = pair_for(static_cast<short>(curses_base(fg) + (fg & 8)),
+                            static_cast<short>(curses_base(bg) + (bg & 8)));
         } else {
             pair = pair_for(curses_base(fg), curses_base(bg));
             if (fg >= 8) attr |= A_BOLD;  // bright foregrounds on an eight-colour terminal

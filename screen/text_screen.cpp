@@ -96,7 +96,7 @@ void TextScreen::advance_to_column(int col) {
 
 std::array<std::uint8_t, 4000> TextScreen::image() const {
     std::array<std::uint8_t, 4000> out{};
-    for (int i = 0; i < rows * cols; ++i) {
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
         out[2 * i] = cells_[i].ch;
         out[2 * i + 1] = cells_[i].attribute();
     }

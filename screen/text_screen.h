@@ -65,7 +65,7 @@ private:
     void blank_rows(int from, int to);
     Cell& at(int row, int col) { return cells_[(row - 1) * cols + (col - 1)]; }
 
-    std::array<Cell, rows * cols> cells_{};
+    std::array<Cell, std::size_t{rows} * cols> cells_{};
     int row_ = 1, col_ = 1;
     bool cursor_hidden_ = false;
     int fg_ = 7, bg_ = 0, border_ = 0;

@@ -1,12 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only when one is missing.
 # clang builds the sanitizer and fuzz build; libclang-rt-dev holds its sanitizer and libFuzzer
-# runtimes (only recommended by clang, so never installed with it here).
+# runtimes (only recommended by clang, so never installed with it here). clang-format and
+# clang-tidy (with run-clang-tidy) serve `make check`.
 set -e
 need=""
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for p in g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux syncthing clang \
-    libclang-rt-dev; do
+    libclang-rt-dev \
+    clang-format \
+    clang-tidy; do
     have "$p" || need="$need $p"
 done
 # What `make package` and its test use.
