@@ -349,7 +349,7 @@ static std::optional<int> record_time(const std::string& t) {
 }
 
 std::optional<RebuiltStart> start_from_first_contacts(const ContestDir& dir, long clock_offset) {
-    constexpr long day = 24 * 3600;
+    constexpr long day = 24L * 3600;
     std::optional<RebuiltStart> best;
     for (const auto& name : dir.names_with_extension("BND")) {
         std::optional<int> first;
