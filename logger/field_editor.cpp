@@ -100,7 +100,7 @@ void Logger::edit_field() {
         if (s_.contact_number > 1 && s_.rate_display_on) refresh_rate_display();
         s.locate(f.row, f.col, true);
         Key k = con_.poll(ticks_to_next_change());
-        if (upper && k.code >= 'a' && k.code <= 'z') k.code -= 32;
+        if (upper) k = k.upper_case();
         if (k.none()) continue;
         // The time since the last contact as the key came: ENTER takes it for the interval.
         if (s_.contact_number > 1 && s_.rate_display_on) advance_rate_counters();

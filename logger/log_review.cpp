@@ -7,10 +7,6 @@
 namespace vt {
 namespace {
 
-int upper(const Key& k) {
-    return k.code >= 'a' && k.code <= 'z' ? k.code - 32 : k.code;
-}
-
 // The first help key of the search and the correction: the edit help, then the main screen.
 void arm_edit_help(Logger& l) {
     l.console().arm(1, [&l] {
@@ -53,7 +49,7 @@ Stage Logger::search_log() {
         scr().print(">...EDIT Y/N ? ");
         fg(v_.normal);
         play_rising_alert();
-        if (upper(con_.wait_key()) == 'Y') {
+        if (con_.wait_key().upper_case().code == 'Y') {
             f.close();
             return correct_contact(p, rec);
         }
@@ -232,7 +228,7 @@ Stage Logger::kill_last_contact() {
         k = con_.poll(0);
     } while (k.none());
     colors(v_.normal, v_.background);
-    if (upper(k) == 'Y') {
+    if (k.upper_case().code == 'Y') {
         // The record goes from the file too: a killed contact must not come back after a
         // restart, nor be counted, sorted or exported.
         const int keep = s_.records - 1;

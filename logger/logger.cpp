@@ -194,10 +194,9 @@ static Key clock_wait(Logger& l) {
     for (;;) {
         l.fg(l.variant().bright);
         l.put(11, 5, l.platform().clock.time_text());
-        Key k = l.console().poll(l.ticks_to_next_change());
+        const Key k = l.console().poll(l.ticks_to_next_change());
         if (k.none()) continue;
-        if (k.code >= 'a' && k.code <= 'z') k.code -= 32;
-        return k;
+        return k.upper_case();
     }
 }
 
@@ -306,8 +305,7 @@ Stage Logger::show_band_heading() {
     if (v_.mono) colors(15, v_.background);
     put(6, 1, std::string(80, ' '));
     heading_on_background();
-    int len = static_cast<int>(s_.club_name.size());
-    put(6, static_cast<int>(round_half_even(40 - len / 2.0)), s_.club_name);
+    put(6, centred_column(static_cast<int>(s_.club_name.size())), s_.club_name);
     fg(v_.accent);
     put(7, 29, " is now logging ");
     fg(v_.bright);
