@@ -31,7 +31,7 @@ void write_texts(Logger& l, const std::vector<HelpText>& texts) {
     }
 }
 
-// Steps 2 and 3 of every help screen: its window cleared, the help frame drawn.
+// How every help screen opens: its window cleared, the help frame drawn.
 void open_help_window(Logger& l, int top, int frame_fg) {
     TextScreen& s = l.scr();
     s.set_window(top, 24);

@@ -278,6 +278,17 @@ public:
     const std::string& farewell() const { return farewell_; }
 
 private:
+    // ---- the club name screen's steps
+    enum class NameChoice { keep, change, abort };
+    // Row 10's request: to enter a name, or to change the one there is.
+    void show_club_name_request();
+    // The name there is, shown with the question whether to keep it.
+    NameChoice ask_to_keep_club_name();
+    Stage leave_club_name_screen();
+    // A new name typed and saved; false when ENTER on the empty field keeps the old one.
+    bool enter_club_name();
+    void clear_club_name_question();
+
     Platform& p_;
     Variant v_;
     Console con_;
