@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/fd_io.h"
 #include "logfiles/contest_dir.h"
 #include "printer/printer.h"
 #include "screen/cp437.h"
@@ -68,17 +69,6 @@ bool is_utf8(std::string_view s) {
 
 bool locale_is_utf8() {
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-}
-
-// False when not all of it could be written.
-bool write_all(int fd, std::string_view s) {
-    while (!s.empty()) {
-        ssize_t w = ::write(fd, s.data(), s.size());
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        s.remove_prefix(static_cast<size_t>(w));
-    }
-    return true;
 }
 
 // Waits for one key press without echo; false when the terminal is gone. The wait sleeps in
@@ -166,7 +156,7 @@ class ShownCopy {
             fd = ::mkstemp(tmpl.data());
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return;
-        const bool whole = write_all(fd, text);
+        const bool whole = write_all(fd, text) == text.size();
         ::close(fd);
         // A copy cut short (a full /tmp) is not shown: the pager gets the file itself.
         if (!whole) {

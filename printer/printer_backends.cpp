@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "base/failure.h"
+#include "base/fd_io.h"
 #include "printer/printer.h"
 
 extern char** environ;
@@ -227,12 +228,8 @@ void FilePrinter::send(std::string_view bytes) {
             while (fd_ < 0 && errno == EINTR);
             if (fd_ < 0) file_fail(path_, errno);
         }
-        while (done < bytes.size()) {
-            ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) file_fail(path_, n < 0 ? errno : EIO);
-            done += static_cast<size_t>(n);
-        }
+        done = write_all(fd_, bytes, -1, done);
+        if (done < bytes.size()) file_fail(path_, errno != 0 ? errno : EIO);
     } catch (const Failure&) {
         partial_.failed(bytes, done);
         throw;
@@ -241,10 +238,7 @@ void FilePrinter::send(std::string_view bytes) {
 
 void FilePrinter::flush() {
     if (fd_ < 0) return;
-    int rc;
-    do rc = ::fdatasync(fd_);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0 && errno != EINVAL) file_fail(path_, errno);
+    if (fsync_retrying(fd_, true) != 0 && errno != EINVAL) file_fail(path_, errno);
 }
 
 // ---- spooler ----
