@@ -42,6 +42,11 @@ void Logger::limit_signal() {
     }
 }
 
+void Logger::flash_tone(int hz, double ticks) {
+    if (s_.sound_on) sound(hz, ticks);
+    else con_.wait_ticks(ticks);
+}
+
 void Logger::play_sweep_up() {
     if (!s_.sound_on) return;
     for (int hz = 999; hz <= 2599; hz += 100) sound(hz, hz / 10000.0);

@@ -15,14 +15,6 @@ void arm_edit_help(Logger& l) {
     });
 }
 
-// A flashing phase keeps its length with the sound off, so the confirmation never spins.
-void flash_tone(Logger& l, int hz, double ticks) {
-    if (l.state().sound_on)
-        l.sound(hz, ticks * l.state().sound_on);
-    else
-        l.console().wait_ticks(ticks);
-}
-
 }  // namespace
 
 Stage Logger::search_log() {
@@ -213,7 +205,7 @@ Stage Logger::kill_last_contact() {
             put(14, 39, "DELETE Y/N");
         }
         put(13, 40, " " + s_.last_call);
-        flash_tone(*this, 1000, 3);
+        flash_tone(1000, 3);
         if (v_.mono) {
             colors(v_.normal, v_.background);
             put(14, 38, std::string(12, ' '));
@@ -224,7 +216,7 @@ Stage Logger::kill_last_contact() {
             put(14, 39, std::string(11, ' '));
             put(13, 40, std::string(8, ' '));
         }
-        flash_tone(*this, 2000, 5);
+        flash_tone(2000, 5);
         k = con_.poll(0);
     } while (k.none());
     colors(v_.normal, v_.background);

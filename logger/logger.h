@@ -174,6 +174,9 @@ public:
     void key_click();
     void refusal_buzz();
     void limit_signal();
+    // One phase of a flashing question: its tone, or with the sound off a wait as long, so
+    // the flashing never spins.
+    void flash_tone(int hz, double ticks);
 
     // ---- call-sign prompt and command words
     Stage restart_call_prompt();
