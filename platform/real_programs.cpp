@@ -1,7 +1,6 @@
 #include "platform/real_programs.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -23,6 +22,7 @@
 #include "logfiles/contest_dir.h"
 #include "printer/printer.h"
 #include "screen/cp437.h"
+#include "screen/terminal_locale.h"
 
 extern char** environ;
 
@@ -65,10 +65,6 @@ bool is_utf8(std::string_view s) {
         i += n;
     }
     return true;
-}
-
-bool locale_is_utf8() {
-    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 // Waits for one key press without echo; false when the terminal is gone. The wait sleeps in
