@@ -16,9 +16,8 @@
 
 #include "base/failure.h"
 #include "base/fd_io.h"
+#include "base/spawn.h"
 #include "printer/printer.h"
-
-extern char** environ;
 
 namespace vt {
 
@@ -311,23 +310,9 @@ void SpoolPrinter::submit(const std::string& page) const {
     // The command's own words ("request id is ...") would smear the screen.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> argv;
-    for (auto& w : command_) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    int rc = spawn_program(command_, {SIGPIPE}, &actions, pid);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
     ::close(pipe_fds[0]);
     if (rc != 0) {
         ::close(pipe_fds[1]);
