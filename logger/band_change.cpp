@@ -155,7 +155,7 @@ Stage Logger::band_mode_prompt() {
         s.set_window(8, 24);
         colors(v_.normal, v_.background);
         put(11, 20, std::string(50, ' '));
-        fg(v_.mono ? 15 : v_.alert);
+        fg(v_.alert);
         put(11, 30, " Reading from disk");
         colors(v_.normal, v_.background);
         put(16, 20, std::string(40, ' '));

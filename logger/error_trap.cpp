@@ -198,12 +198,12 @@ void Logger::error_report(const Failure& f) {
     }
     colors(v_.bright, v_.background);
     if (!trouble.empty()) {
-        fg(v_.mono ? 15 : v_.alert);
+        fg(v_.alert);
         put(10, 3, fit(trouble, 76));
         colors(v_.bright, v_.background);
     }
     if (about_a_file) {
-        fg(v_.mono ? 15 : v_.alert);
+        fg(v_.alert);
         put(13, 3, fit(std::to_string(code) + " " + detail, 76));
         colors(v_.bright, v_.background);
     }

@@ -173,8 +173,7 @@ void Logger::show_clock_help() {
 void Logger::show_edit_help() {
     open_normal(*this);
     open_help_window(*this, 15, v_.frame);
-    // The monochrome build writes the explanation in normal colour.
-    const int text = v_.mono ? v_.normal : v_.bright;
+    const int text = v_.edit_help_text;
     write_texts(*this,
                 {
                     {17, 30, v_.note, true, true, "EDIT Help screen"},

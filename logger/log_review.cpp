@@ -46,7 +46,7 @@ Stage Logger::search_log() {
             return correct_contact(p, rec);
         }
     }
-    colors(v_.mono ? 15 : v_.alert, v_.background);
+    colors(v_.alert, v_.background);
     put(13, 13, " No more <" + key + "> matches were found. <ENTER> to continue.");
     colors(v_.normal, v_.background);
     put(14, 28, std::string(40, ' '));
@@ -156,7 +156,7 @@ Stage Logger::review_log(bool ask_start) {
         put(row, 40, rec.call);
         put(row, 60, rec.section);
         if (++line < 10) continue;
-        colors(v_.mono ? 15 : v_.alert, v_.background);
+        colors(v_.alert, v_.background);
         put(23, 21, "Press any key to continue, <ESC> to quit");
         fg(v_.note);
         put(22, 15, "NOTE: To edit, precede the Call search key with (*)");

@@ -73,10 +73,7 @@ void Logger::alert_bar(int text_fg) {
     else colors(text_fg, v_.alert);
 }
 
-void Logger::heading_on_background() {
-    if (v_.mono) colors(15, v_.background);
-    else colors(14, v_.background);
-}
+void Logger::heading_on_background() { colors(v_.heading, v_.background); }
 
 std::string Logger::band_mode_name() const {
     const std::string& b = s_.band_file_name;

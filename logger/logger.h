@@ -270,7 +270,7 @@ public:
     void fg(int f) { p_.screen.color(f); }
     // Bright or normal text on the alert colour; reverse video in the monochrome build.
     void alert_bar(int text_fg);
-    // Yellow on the background; bright white on black in the monochrome build.
+    // The heading colour on the background.
     void heading_on_background();
     void set_region(int line) { s_.error_line = line; }
     [[noreturn]] void continue_at(Stage st) { throw ContinueAt{st}; }

@@ -49,8 +49,8 @@ void Logger::draw_projection() {
     RateState& r = s_.rate;
     double elapsed = p_.clock.timer() - event_start();
     if (elapsed > 0 && elapsed < 3600) return;
-    if (r.projected_total < 200) fg(v_.mono ? 15 : v_.alert);
-    else if (r.projected_total > 600) fg(v_.mono ? 15 : v_.note);
+    if (r.projected_total < 200) fg(v_.alert);
+    else if (r.projected_total > 600) fg(v_.note);
     else fg(14);
     double minutes = elapsed / 60;
     if (minutes < 0) minutes += 1440;
