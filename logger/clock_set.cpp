@@ -42,7 +42,7 @@ Stage Logger::clock_set() {
         p_.clock.set_time(f.text);
         // The set time stays with the contest, over a restart too.
         save_clock_offset();
-        restart_last_contact_timer();
+        s_.rate.restart_timer(p_.clock.timer());
         play_sweep_down();
         s.clear_window();
         return after_clock_set();

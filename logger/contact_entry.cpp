@@ -172,7 +172,7 @@ Stage Logger::record_contact() {
             print_page_header();
         }
     }
-    note_contact_for_rate();
+    s_.rate.note_contact(p_.clock.timer());
     return Stage::call_prompt;
 }
 

@@ -130,7 +130,7 @@ Stage Logger::error_trap(const Failure& f) {
             s_.field.pos = 0;
             return Stage::clock_set;
         case TrapRule::overflow:
-            restart_last_contact_timer();
+            s_.rate.restart_timer(p_.clock.timer());
             return Stage::restart_call_prompt;
         case TrapRule::printer_test_timeout:
         case TrapRule::printer_timeout:

@@ -16,9 +16,7 @@ double Logger::ticks_to_next_change() {
     double t = p_.clock.timer();
     double wait = 1.0 - std::fmod(t, 1.0);
     if (s_.contact_number > 1 && s_.rate_display_on) {
-        double since = t - s_.rate.last_contact_base;
-        if (since < 0) since += seconds_per_day;
-        wait = std::min(wait, 1.0 - std::fmod(since, 1.0));
+        wait = std::min(wait, s_.rate.seconds_to_next_second(t));
     }
     // The timer moves in whole ticks: a change shows at most one tick late.
     return std::clamp(std::ceil(wait * ticks_per_second), 1.0, ticks_per_second);
@@ -108,7 +106,7 @@ void Logger::edit_field() {
         if (upper) k = k.upper_case();
         if (k.none()) continue;
         // The time since the last contact as the key came: ENTER takes it for the interval.
-        if (s_.contact_number > 1 && s_.rate_display_on) advance_rate_counters();
+        if (s_.contact_number > 1 && s_.rate_display_on) s_.rate.advance(p_.clock.timer());
 
         key_click();
         char c = static_cast<char>(k.code);

@@ -241,7 +241,7 @@ Stage Logger::kill_last_contact() {
         }
         s_.records = keep;
         s_.contact_number = keep + 1;
-        forget_contact_for_rate();
+        s_.rate.forget_contact();
     }
     return Stage::redraw_main_screen;
 }

@@ -312,9 +312,7 @@ Stage Logger::show_band_heading() {
     // The count as last loaded, kept up to date by recording and killing, so coming back here
     // without a load never moves the next contact over one already recorded.
     s_.contact_number = s_.records + 1;
-    double now = p_.clock.timer();
-    s_.rate.last_contact_base = now;
-    s_.rate.minute_mark_time = now;
+    s_.rate.start(p_.clock.timer());
     if (s_.printer_on) print_page_header();
     return Stage::redraw_main_screen;
 }

@@ -11,6 +11,7 @@
 #include "club/club.h"
 #include "logfiles/folder_lock.h"
 #include "logfiles/log_files.h"
+#include "logger/rate_display.h"
 #include "logger/variant.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -62,19 +63,6 @@ inline const std::string club = "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrst
 inline const std::string digits = "1234567890";
 }  // namespace charset
 
-struct RateState {
-    double last_contact_base = 0;
-    double minutes_since_last = 0;
-    double seconds_since_last = 0;
-    std::array<double, 501> interval_table{};  // slots 1-500
-    int interval_count = 1;
-    double interval_sum = 0;
-    int minute_marks = 0;
-    double minute_mark_time = 0;
-    double average_interval = 0;
-    double projected_total = 0;
-};
-
 struct LoggerState {
     int contact_number = 1;
     int sound_on = 1;
@@ -94,7 +82,7 @@ struct LoggerState {
     int dup_edit_flag = 0;
     int printed_lines = 0;
     Field field;
-    RateState rate;
+    RateDisplay rate;
     // Records in the band file as last loaded, kept in step with recording and killing.
     int records = 0;
     // The contact under correction, for the duplicate display to come back to.
@@ -200,14 +188,6 @@ public:
     Stage record_contact();
     void draw_last_contact_line();
 
-    // ---- rate display
-    void refresh_rate_display();
-    void advance_rate_counters();
-    void draw_projection();
-    void restart_last_contact_timer();
-    void note_contact_for_rate();
-    void forget_contact_for_rate();
-
     // ---- club name and band
     Stage club_name_screen();
     Stage band_mode_prompt();
@@ -281,6 +261,11 @@ public:
     const std::string& farewell() const { return farewell_; }
 
 private:
+    // ---- rate display
+    void refresh_rate_display();
+    // This band's contacts, the other bands' and the club's other stations'.
+    int contacts_on_all_bands() const;
+
     // ---- the club name screen's steps
     enum class NameChoice { keep, change, abort };
     // Row 10's request: to enter a name, or to change the one there is.
