@@ -76,7 +76,7 @@ void Logger::toggle_sound() {
 }
 
 void Logger::edit_call_field() {
-    s_.field.chars = charset::call_first + charset::call_second;
+    s_.field.chars = charset::call_sign;
     edit_field();
 }
 

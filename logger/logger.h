@@ -56,8 +56,9 @@ struct Field {
 };
 
 namespace charset {
-inline const std::string call_first = "ABCDEFGHIJKLMNOP?*";
-inline const std::string call_second = "QRSTUVWXYZ1234567890";
+// Every position of a call sign takes any of these; "*" begins a search of the log, "?" the
+// wipe word.
+inline const std::string call_sign = "ABCDEFGHIJKLMNOP?*QRSTUVWXYZ1234567890";
 inline const std::string letters_digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890";
 inline const std::string club = "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz1234567890-/',:.";
 inline const std::string digits = "1234567890";
