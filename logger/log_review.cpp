@@ -5,23 +5,20 @@
 #include "screen/frames.h"
 
 namespace vt {
-namespace {
 
 // The first help key of the search and the correction: the edit help, then the main screen.
-void arm_edit_help(Logger& l) {
-    l.console().arm(1, [&l] {
-        l.show_edit_help();
-        l.continue_at(Stage::redraw_main_screen);
+void Logger::arm_edit_help() {
+    con_.arm(1, [this] {
+        show_edit_help();
+        continue_at(Stage::redraw_main_screen);
     });
 }
-
-}  // namespace
 
 Stage Logger::search_log() {
     put(13, 4, std::string(73, ' '));
     put(14, 4, std::string(73, ' '));
     const std::string key = s_.call_entry.substr(1);
-    arm_edit_help(*this);
+    arm_edit_help();
     if (key == "CALL") {
         show_edit_help();
         return Stage::redraw_main_screen;
@@ -68,7 +65,7 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     put(14, 5, std::string(70, ' '));
     play_sweep_up();
     put(13, 23, "Enter change ");
-    arm_edit_help(*this);
+    arm_edit_help();
     Field& f = s_.field;
     f = Field{.row = 13, .col = 40, .max = 8, .clock_col = 20};
     edit_call_field();

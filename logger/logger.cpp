@@ -186,12 +186,11 @@ void Logger::save_clock_offset() {
                  [&] { write_state_number(p_.dir, clock_offset_file, offset); });
 }
 
-// Shows the running clock at row 11, column 5 until a key arrives; the key upper-cased.
-static Key clock_wait(Logger& l) {
+Key Logger::clock_wait() {
     for (;;) {
-        l.fg(l.variant().bright);
-        l.put(11, 5, l.platform().clock.time_text());
-        const Key k = l.console().poll(l.ticks_to_next_change());
+        fg(v_.bright);
+        put(11, 5, p_.clock.time_text());
+        const Key k = con_.poll(ticks_to_next_change());
         if (k.none()) continue;
         return k.upper_case();
     }
@@ -216,7 +215,7 @@ Stage Logger::startup_questions() {
         p_.screen.set_window(9, 24);
         colors(v_.bright, v_.background);
     }
-    Key k = clock_wait(*this);
+    Key k = clock_wait();
     if (k.code == 'Y') {
         s_.printer_on = 1;
         printer_test();
@@ -229,7 +228,7 @@ Stage Logger::startup_questions() {
     p_.screen.print("Y=<ENTER>       ");
     // A printer problem took row 25 for the printer question; what the start found comes back.
     if (!problem.empty()) show_start_note();
-    k = clock_wait(*this);
+    k = clock_wait();
     if (k.code == 'N') return clock_set();
     return Stage::load_band_file;
 }

@@ -107,6 +107,13 @@ public:
     LoggerState& state() { return s_; }
     const Variant& variant() const { return v_; }
     Console& console() { return con_; }
+    // After run() returns: one line on how the run ended, for after the terminal is given
+    // back (its last screen goes with it).
+    const std::string& farewell() const { return farewell_; }
+
+private:
+    // Tests reach the few steps they try out on their own through it.
+    friend struct LoggerTestAccess;
 
     // Runs one stage and gives the stage it continues at.
     Stage run_stage(Stage st);
@@ -121,8 +128,6 @@ public:
     // Seconds of the day the event started: the club's first start in a club, else this
     // station's.
     double event_start() const;
-    Club* club() { return club_.get(); }
-    void restore_clock_offset();
     // Reads the state files (clock offset, club, band, start time) into the state, a start
     // time that was lost rebuilt from the band files; false when the set-up must ask for one.
     // What was damaged is told on row 25.
@@ -226,6 +231,12 @@ public:
     Stage error_trap(const Failure& f);
     void error_report(const Failure& f);
     void save_screen();
+    // The printer stopped answering: switched off, and the screen brought back from the band
+    // file (the contact being printed is already in it).
+    Stage printer_timed_out();
+    // Why the printer is switched off, on row 13 in the alert colours, when the system gave a
+    // reason (a work-sheet file in a missing folder, a device without permission).
+    bool tell_printer_off(const Failure& f);
 
     // ---- help screens
     void show_call_sign_help();
@@ -237,12 +248,18 @@ public:
     void show_detailed_help();
     // Says which of the two crash-report files are on the disk.
     void show_error_help(bool log_written = true, bool screen_written = true);
+    struct HelpText;
+    void write_help_texts(const std::vector<HelpText>& texts);
+    void open_help_window(int top, int frame_fg);
+    void open_help_normally();
+    void wait_any_key();
 
     // ---- log review, search, correction, kill
     Stage search_log();
     Stage correct_contact(int p, const ContactRecord& rec);
     Stage review_log(bool ask_start);
     Stage kill_last_contact();
+    void arm_edit_help();
 
     // ---- screen helpers
     TextScreen& scr() { return p_.screen; }
@@ -255,13 +272,9 @@ public:
     void heading_on_background();
     void set_region(int line) { s_.error_line = line; }
     [[noreturn]] void continue_at(Stage st) { throw ContinueAt{st}; }
+    // Shows the running clock at row 11, column 5 until a key arrives; the key upper-cased.
+    Key clock_wait();
 
-    Platform& platform() { return p_; }
-    // After run() returns: one line on how the run ended, for after the terminal is given
-    // back (its last screen goes with it).
-    const std::string& farewell() const { return farewell_; }
-
-private:
     // ---- rate display
     void refresh_rate_display();
     // This band's contacts, the other bands' and the club's other stations'.
