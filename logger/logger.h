@@ -11,6 +11,7 @@
 #include "club/club.h"
 #include "logfiles/folder_lock.h"
 #include "logfiles/log_files.h"
+#include "logger/field_editor.h"
 #include "logger/rate_display.h"
 #include "logger/variant.h"
 #include "platform/console.h"
@@ -42,18 +43,6 @@ inline constexpr int main = 222;
 inline constexpr int printer_test = 2323;
 inline constexpr int after_clock = 101;
 }  // namespace error_line
-
-// The field editor's request and result. Each field starts from a request of its own
-// (`s_.field = Field{...}`), and the editor takes the hyphen rules out of it as it starts, so no
-// rule outlives its field, however the field is left.
-struct Field {
-    int row = 11, col = 40, max = 8;
-    std::string chars{};
-    int clock_col = 20;
-    bool dash_before_letter = false, dash_after_letter = false;
-    std::string text{};
-    int pos = 0;
-};
 
 namespace charset {
 // Every position of a call sign takes any of these; "*" begins a search of the log, "?" the
