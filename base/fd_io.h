@@ -18,8 +18,8 @@ inline size_t write_all(int fd, std::string_view bytes, off_t at = -1, size_t do
     while (done < bytes.size()) {
         const char* from = bytes.data() + done;
         const size_t left = bytes.size() - done;
-        const ssize_t n =
-            at < 0 ? ::write(fd, from, left) : ::pwrite(fd, from, left, at + static_cast<off_t>(done));
+        const ssize_t n = at < 0 ? ::write(fd, from, left)
+                                 : ::pwrite(fd, from, left, at + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) break;
         if (n == 0) {

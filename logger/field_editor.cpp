@@ -6,16 +6,12 @@
 
 #include "base/timebase.h"
 #include "logger/logger.h"
+#include "logger/screen_text.h"
 
 namespace vt {
 namespace {
 
 bool is_letter(char c) { return static_cast<unsigned char>(c) > 64; }
-
-void put(TextScreen& s, int row, int col, const std::string& text) {
-    s.locate(row, col, true);
-    s.print(text);
-}
 
 }  // namespace
 
@@ -24,8 +20,8 @@ void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
     bool dash_after_letter = std::exchange(f.dash_after_letter, false);
     f.pos = 0;
     f.text.clear();
-    put(s, f.row, f.col + 1, std::string(f.max, '_'));
-    put(s, f.row, f.col, std::string(1, char(26)));
+    put_text(s, f.row, f.col + 1, std::string(f.max, '_'));
+    put_text(s, f.row, f.col, std::string(1, char(26)));
     const bool upper = f.chars.size() < 40;
     for (;;) {
         // The live items first, then the wait: the screen is sent as the wait begins, so the
@@ -53,19 +49,19 @@ void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
                     f.pos = f.max - 2;
                     f.text.resize(f.pos);
                 }
-                put(s, f.row, f.col + f.pos + 1, std::string("-") + c);
+                put_text(s, f.row, f.col + f.pos + 1, std::string("-") + c);
                 f.pos += 2;
                 f.text += '-';
                 f.text += c;
             } else {
                 ++f.pos;
-                put(s, f.row, f.col + f.pos, std::string(1, c));
+                put_text(s, f.row, f.col + f.pos, std::string(1, c));
                 f.text += c;
                 if (is_letter(c) && dash_after_letter) {
                     dash_after_letter = false;
                     // No room for the hyphen in the last cell: the entry is rebuilt later.
                     if (f.pos < f.max) {
-                        put(s, f.row, f.col + f.pos + 1, "-");
+                        put_text(s, f.row, f.col + f.pos + 1, "-");
                         ++f.pos;
                         f.text += '-';
                     }
@@ -75,7 +71,7 @@ void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
         }
         if (k.code == Key::backspace) {
             if (f.pos > 0) {
-                put(s, f.row, f.col + f.pos, "_");
+                put_text(s, f.row, f.col + f.pos, "_");
                 --f.pos;
                 f.text.resize(f.pos);
             }

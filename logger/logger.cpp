@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/format.h"
+#include "logger/screen_text.h"
 #include "screen/frames.h"
 
 namespace vt {
@@ -63,10 +64,7 @@ Stage Logger::run_stage(Stage st) {
     return Stage::end_program;
 }
 
-void Logger::put(int row, int col, const std::string& text) {
-    p_.screen.locate(row, col, true);
-    p_.screen.print(text);
-}
+void Logger::put(int row, int col, const std::string& text) { put_text(p_.screen, row, col, text); }
 
 void Logger::alert_bar(int text_fg) {
     if (v_.mono) colors(0, 15);

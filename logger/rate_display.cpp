@@ -5,17 +5,9 @@
 #include "base/format.h"
 #include "base/timebase.h"
 #include "logger/logger.h"
+#include "logger/screen_text.h"
 
 namespace vt {
-namespace {
-
-// Located with the cursor hidden, as every text of the logger's screens.
-void put(TextScreen& s, int row, int col, const std::string& text) {
-    s.locate(row, col, true);
-    s.print(text);
-}
-
-}  // namespace
 
 void RateDisplay::start(double now) {
     last_contact_base_ = now;
@@ -48,18 +40,18 @@ double RateDisplay::seconds_to_next_second(double now) const {
 void RateDisplay::draw(TextScreen& s, const Variant& v, double now, double event_start,
                        int contacts) {
     s.color(v.bright);
-    put(s, 13, 4, " Last Contact ");
+    put_text(s, 13, 4, " Last Contact ");
     advance(now);
-    put(s, 14, 10, two_digits(static_cast<int>(seconds_since_last_)) + " ");
-    put(s, 14, 4, " " + using_plain(minutes_since_last_, 4) + ":");
-    put(s, 13, 69, " Average ");
+    put_text(s, 14, 10, two_digits(static_cast<int>(seconds_since_last_)) + " ");
+    put_text(s, 14, 4, " " + using_plain(minutes_since_last_, 4) + ":");
+    put_text(s, 13, 69, " Average ");
     average_interval =
         (interval_sum_ + seconds_since_last_ + minutes_since_last_ * 60) / interval_count_;
     s.color(v.normal, v.background);
     draw_projection(s, v, now, event_start, contacts);
     s.color(v.bright, v.background);
-    put(s, 14, 67, using_commas(average_interval, 6));
-    put(s, 14, 73, " Sec ");
+    put_text(s, 14, 67, using_commas(average_interval, 6));
+    put_text(s, 14, 73, " Sec ");
     s.color(v.normal, v.background);
     s.color(v.bright, v.background);
 }
@@ -77,14 +69,14 @@ void RateDisplay::draw_projection(TextScreen& s, const Variant& v, double now,
     if (fraction == 0) return;
     projected_total_ = contacts / fraction;
     if (projected_total_ < 2000) {
-        put(s, 23, 15,
+        put_text(s, 23, 15,
             "  Your current average projects" + plain_number(std::floor(projected_total_)) +
                 "total contacts.         ");
     }
     double bar = projected_total_ / 12.66;
     if (bar <= 78) {
         int n = static_cast<int>(std::lround(bar));
-        put(s, 24, 1, std::string(n, char(254)) + std::string(78 - n, ' '));
+        put_text(s, 24, 1, std::string(n, char(254)) + std::string(78 - n, ' '));
     }
 }
 
