@@ -4,6 +4,7 @@
 // 27 out of paper, 53 file not found, 57 device I/O error, 61 disk full,
 // 62 input past end of file, 64 bad file name (one that leads out of the contest folder or
 // names no plain file), 70 permission denied.
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -34,6 +35,12 @@ struct Failure : std::runtime_error {
 
 // Maps an errno value to the failure number the error traps know.
 int failure_from_errno(int err);
+
+// Throws the failure errno stands for, about `what`, with the system's reason kept.
+[[noreturn]] inline void fail_errno(const std::string& what) {
+    const int err = errno;
+    throw Failure(failure_from_errno(err), what, err);
+}
 
 // The system's reason in a few plain words ("disk full", "permission denied"), for people.
 std::string system_reason(int err);

@@ -11,6 +11,8 @@ namespace vt {
 
 long round_half_even(double value) { return std::lrint(value); }
 
+int centred_column(int len) { return static_cast<int>(round_half_even(40 - len / 2.0)); }
+
 static std::string pad_left(const std::string& digits, int width) {
     if (static_cast<int>(digits.size()) > width) return "%" + digits;
     return std::string(width - digits.size(), ' ') + digits;

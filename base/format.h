@@ -16,5 +16,7 @@ std::string plain_number(double value);
 std::string two_digits(int value);
 // Round half to even, as the screens centre texts.
 long round_half_even(double value);
+// Where a text of `len` characters starts to stand centred on an 80-column row or printed line.
+int centred_column(int len);
 
 }  // namespace vt

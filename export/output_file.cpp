@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/fd_io.h"
 #include "export/contest_log.h"
 #include "export/shown_text.h"
 #include "logfiles/log_files.h"
@@ -47,14 +48,9 @@ class FdSink : public Sink {
 
   protected:
     void write(std::string_view bytes) override {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                throw ExportError("cannot write " + path_ + ": " + reason(n < 0 ? errno : ENOSPC));
-            done += static_cast<size_t>(n);
-        }
+        // A write that takes nothing is a full disk.
+        if (write_all(fd_, bytes) < bytes.size())
+            throw ExportError("cannot write " + path_ + ": " + reason(errno != 0 ? errno : ENOSPC));
     }
 
   private:
@@ -104,10 +100,8 @@ void replace_file(const std::string& path, const std::function<void(Sink&)>& pro
         throw;
     }
     if (::fchmod(fd, 0644) != 0) give_up(errno);
+    if (fsync_retrying(fd, false) != 0) give_up(errno);
     int rc;
-    do rc = ::fsync(fd);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) give_up(errno);
     // EINTR from close still closes it, and the data is on disk already.
     if (::close(fd) != 0 && errno != EINTR) {
         int err = errno;
@@ -121,14 +115,7 @@ void replace_file(const std::string& path, const std::function<void(Sink&)>& pro
         ::unlink(tmp.c_str());
         throw ExportError("cannot write " + path + ": " + reason(err));
     }
-    int dfd;
-    do dfd = ::open(p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (dfd < 0 && errno == EINTR);
-    if (dfd >= 0) {
-        while (::fsync(dfd) != 0 && errno == EINTR) {
-        }
-        ::close(dfd);
-    }
+    sync_folder(p.folder);
 }
 
 }  // namespace

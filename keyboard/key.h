@@ -27,6 +27,8 @@ struct Key {
     int function_number() const { return code >= f1 && code <= f7 ? code - f1 + 1 : 0; }
     static Key function(int n) { return Key{f1 + n - 1}; }
     static Key ch(unsigned char c) { return Key{c}; }
+    // A lower-case letter as its capital; any other key as it is.
+    Key upper_case() const { return Key{code >= 'a' && code <= 'z' ? code - 32 : code}; }
     bool operator==(const Key&) const = default;
 };
 

@@ -13,13 +13,9 @@
 #include <cstdlib>
 
 #include "base/failure.h"
+#include "base/fd_io.h"
 
 namespace vt {
-
-static void fail_errno(const std::string& what) {
-    int err = errno;
-    throw Failure(failure_from_errno(err), what, err);
-}
 
 static int open_retrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
@@ -215,34 +211,10 @@ std::string ContestDir::read_all(std::string_view name) const {
 
 // Writes everything; false with errno set when it cannot (a write that takes nothing is a
 // full disk, never a reason to try for ever).
-static bool write_all(int fd, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-static int fsync_retrying(int fd, bool data_only) {
-    int rc;
-    do rc = data_only ? ::fdatasync(fd) : ::fsync(fd);
-    while (rc != 0 && errno == EINTR);
-    return rc;
-}
-
-static void sync_folder(const std::string& path) {
-    int fd = open_retrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync_retrying(fd, false);
-        ::close(fd);
-    }
+static bool wrote_all(int fd, std::string_view bytes) {
+    if (write_all(fd, bytes) == bytes.size()) return true;
+    if (errno == 0) errno = ENOSPC;
+    return false;
 }
 
 static int unlink_retrying(const std::string& path) {
@@ -277,7 +249,7 @@ void ContestDir::replace(std::string_view name, std::string_view bytes) const {
         errno = err;
         fail_errno(std::string(name));
     };
-    if (!write_all(fd, bytes) || fsync_retrying(fd, false) != 0) give_up(errno, true);
+    if (!wrote_all(fd, bytes) || fsync_retrying(fd, false) != 0) give_up(errno, true);
     ::close(fd);
     if (rename_retrying(tmp, target) != 0) give_up(errno, false);
     sync_folder(path_);
@@ -288,7 +260,7 @@ void ContestDir::append(std::string_view name, std::string_view bytes) const {
     auto found = find(name);
     int fd = open_file(found ? *found : std::string(name), O_WRONLY | O_CREAT | O_APPEND);
     if (fd < 0) fail_errno(std::string(name));
-    if (!write_all(fd, bytes) || fsync_retrying(fd, true) != 0) {
+    if (!wrote_all(fd, bytes) || fsync_retrying(fd, true) != 0) {
         close_keeping_errno(fd);
         fail_errno(std::string(name));
     }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/fd_io.h"
+
 namespace vt {
 namespace {
 
@@ -58,13 +60,7 @@ void write_holder(int fd, std::string_view program) {
     while (rc != 0 && errno == EINTR);
     if (rc != 0) return;
     // Only a note for whoever is refused; the lock itself is what counts.
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t w = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        done += static_cast<size_t>(w);
-    }
+    write_all(fd, text, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "base/failure.h"
+#include "base/fd_io.h"
 
 namespace vt {
 
@@ -43,18 +44,6 @@ ContactRecord ContactRecord::from_bytes(std::string_view b) {
 
 ContactRecord make_record(std::string_view call, std::string_view section, std::string_view time) {
     return {fit(call, call_width), fit(section, class_width), fit(time, time_width)};
-}
-
-static void fail_errno(const std::string& what) {
-    int err = errno;
-    throw Failure(failure_from_errno(err), what, err);
-}
-
-static int fsync_retrying(int fd, bool data_only) {
-    int rc;
-    do rc = data_only ? ::fdatasync(fd) : ::fsync(fd);
-    while (rc != 0 && errno == EINTR);
-    return rc;
 }
 
 BandFile::BandFile(const ContestDir& dir, std::string_view name)
@@ -135,25 +124,16 @@ void BandFile::put_record(int n, const ContactRecord& r, long long old_size) {
         errno = err;
         fail_errno(name_);
     };
-    size_t done = 0;
-    while (done < b.size()) {
-        ssize_t w = ::pwrite(fd_, b.data() + done, b.size() - done, at + static_cast<off_t>(done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) undo_and_fail(errno == EBADF ? read_only_reason_ : errno);
-        if (w == 0) undo_and_fail(ENOSPC);                           // nothing taken: no room
-        done += static_cast<size_t>(w);
+    if (write_all(fd_, b, at) < b.size()) {
+        const int err = errno;
+        // A write that took nothing: no room.
+        undo_and_fail(err == 0 ? ENOSPC : err == EBADF ? read_only_reason_ : err);
     }
     // The contact must survive a power cut the moment its number moves on.
     if (fsync_retrying(fd_, true) != 0) undo_and_fail(errno);
     if (created_) {
         // A new band file's name must reach the disk too, or a power cut could lose the file.
-        int d;
-        do d = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        while (d < 0 && errno == EINTR);
-        if (d >= 0) {
-            fsync_retrying(d, false);
-            ::close(d);
-        }
+        sync_folder(folder_);
         created_ = false;
     }
 }

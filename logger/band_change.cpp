@@ -59,88 +59,103 @@ Stage Logger::ask_for_band() {
     return band_mode_prompt();
 }
 
+// The club name as it stands is kept or changed, then the band prompt follows; ESC at the
+// question leaves the band as it was.
 Stage Logger::club_name_screen() {
-    TextScreen& s = p_.screen;
-    for (;;) {  // step 1
+    for (;;) {
         draw_set_up_frame();
-        const bool has_name = !s_.club_name.empty();
-        put(10, 23, std::string(has_name ? "Change" : "Enter") + " your Clubs Name for the log" +
-                        (has_name ? "?" : "."));
-        int len = static_cast<int>(s_.club_name.size());
-        Field& f = s_.field;
-        f = Field{.row = 11, .col = static_cast<int>(round_half_even(40 - len / 2.0)), .max = 40,
-                  .chars = charset::club, .clock_col = 5};
-        bool name_entry = !has_name;
-        if (has_name) {
-            colors(v_.bright, v_.background);
-            put(11, f.col, ">" + s_.club_name + "<");
-            colors(0, 14);
-            put(13, 31, " Accept as is?  Y/N ");
-            alert_bar(v_.normal);
-            put(15, 33, " <ESC> to Abort ");
-            for (;;) {
-                // The clock before the wait, in the colours the band change help opens on.
-                colors(v_.bright, v_.background);
-                put(11, 5, p_.clock.time_text());
-                Key k = con_.poll(ticks_to_next_change());
-                if (k.code >= 'a' && k.code <= 'z') k.code -= 32;
-                if (k.code == 'Y' || k.code == Key::enter) break;
-                if (k.code == Key::escape) {
-                    play_sweep_down();
-                    s_.rate_display_on = 1;
-                    colors(v_.normal, v_.background);
-                    return Stage::show_band_heading;
-                }
-                if (!k.none()) {
-                    name_entry = true;
-                    break;
-                }
+        show_club_name_request();
+        if (!s_.club_name.empty()) {
+            switch (ask_to_keep_club_name()) {
+                case NameChoice::keep: return band_mode_prompt();
+                case NameChoice::abort: return leave_club_name_screen();
+                case NameChoice::change: break;
             }
         }
-        while (name_entry) {  // step 9
-            f.col = 20;
-            colors(v_.normal, v_.background);
-            put(14, 30, std::string(40, ' '));
-            put(16, 23, std::string(40, ' '));
-            if (!s_.club_name.empty()) {
-                heading_on_background();
-                put(16, 23, "<ENTER>");
-                colors(v_.bright, v_.background);
-                s.print(" will still accept old name");
-            }
-            colors(v_.normal, v_.background);
-            put(13, 31, std::string(40, ' '));
-            put(15, 33, std::string(40, ' '));
-            colors(v_.bright, v_.background);
-            s_.rate_display_on = 0;
-            edit_field();
-            s_.rate_display_on = 1;
-            std::string text = f.text;
-            if (text.empty()) {
-                if (s_.club_name.empty()) {
-                    play_sweep_down();
-                    continue;
-                }
-                break;  // back to step 1 with the old name
-            }
-            if (!write_or_ask(std::string(club_name_file) + " NOT saved",
-                              [&] { write_state_text(p_.dir, club_name_file, text); }))
-                continue;
-            s_.club_name = text;
-            put(11, 20, std::string(59, ' '));
-            return band_mode_prompt();
-        }
-        if (!name_entry) return band_mode_prompt();
+        if (enter_club_name()) return band_mode_prompt();
+        // ENTER on an empty field with a name already there: asked again, with the old name.
     }
+}
+
+void Logger::show_club_name_request() {
+    const bool has_name = !s_.club_name.empty();
+    put(10, 23, std::string(has_name ? "Change" : "Enter") + " your Clubs Name for the log" +
+                    (has_name ? "?" : "."));
+}
+
+Logger::NameChoice Logger::ask_to_keep_club_name() {
+    colors(v_.bright, v_.background);
+    put(11, centred_column(static_cast<int>(s_.club_name.size())), ">" + s_.club_name + "<");
+    colors(0, 14);
+    put(13, 31, " Accept as is?  Y/N ");
+    alert_bar(v_.normal);
+    put(15, 33, " <ESC> to Abort ");
+    for (;;) {
+        // The clock before the wait, in the colours the band change help opens on.
+        colors(v_.bright, v_.background);
+        put(11, 5, p_.clock.time_text());
+        const Key k = con_.poll(ticks_to_next_change()).upper_case();
+        if (k.none()) continue;
+        if (k.code == 'Y' || k.code == Key::enter) return NameChoice::keep;
+        if (k.code == Key::escape) return NameChoice::abort;
+        return NameChoice::change;
+    }
+}
+
+Stage Logger::leave_club_name_screen() {
+    play_sweep_down();
+    s_.rate_display_on = 1;
+    colors(v_.normal, v_.background);
+    return Stage::show_band_heading;
+}
+
+bool Logger::enter_club_name() {
+    for (;;) {
+        s_.field = Field{.row = 11, .col = 20, .max = 40, .chars = charset::club, .clock_col = 5};
+        clear_club_name_question();
+        colors(v_.bright, v_.background);
+        s_.rate_display_on = 0;
+        edit_field();
+        s_.rate_display_on = 1;
+        const std::string text = s_.field.text;
+        if (text.empty()) {
+            if (!s_.club_name.empty()) return false;
+            play_sweep_down();
+            continue;
+        }
+        if (!write_or_ask(std::string(club_name_file) + " NOT saved",
+                          [&] { write_state_text(p_.dir, club_name_file, text); }))
+            continue;
+        s_.club_name = text;
+        put(11, 20, std::string(59, ' '));
+        return true;
+    }
+}
+
+// The question's rows blanked for the entry; with a name already there, ENTER is said to keep
+// it.
+void Logger::clear_club_name_question() {
+    colors(v_.normal, v_.background);
+    put(14, 30, std::string(40, ' '));
+    put(16, 23, std::string(40, ' '));
+    if (!s_.club_name.empty()) {
+        heading_on_background();
+        put(16, 23, "<ENTER>");
+        colors(v_.bright, v_.background);
+        p_.screen.print(" will still accept old name");
+    }
+    colors(v_.normal, v_.background);
+    put(13, 31, std::string(40, ' '));
+    put(15, 33, std::string(40, ' '));
 }
 
 Stage Logger::band_mode_prompt() {
     TextScreen& s = p_.screen;
-    for (;;) {  // step 13
+    for (;;) {
         s.set_window(8, 24);
         colors(v_.normal, v_.background);
         put(11, 20, std::string(50, ' '));
-        fg(v_.mono ? 15 : v_.alert);
+        fg(v_.alert);
         put(11, 30, " Reading from disk");
         colors(v_.normal, v_.background);
         put(16, 20, std::string(40, ' '));

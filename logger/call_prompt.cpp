@@ -154,7 +154,7 @@ Stage Logger::quit_question() {
     draw_entry_frame(s);
     put(11, 22, "   Quit and Exit to DOS Y/N");
     Key k = con_.wait_key();
-    if (k.code == 'Y' || k.code == 'y') {
+    if (k.upper_case().code == 'Y') {
         const int here = s_.contact_number - 1;
         farewell_ = "logging ended: " + std::to_string(here) + " contact" +
                     (here == 1 ? "" : "s") + " on " + band_mode_name() + ", " +

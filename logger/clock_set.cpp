@@ -42,7 +42,7 @@ Stage Logger::clock_set() {
         p_.clock.set_time(f.text);
         // The set time stays with the contest, over a restart too.
         save_clock_offset();
-        restart_last_contact_timer();
+        s_.rate.restart_timer(p_.clock.timer());
         play_sweep_down();
         s.clear_window();
         return after_clock_set();
@@ -55,7 +55,7 @@ bool Logger::edit_time_field() {
     for (;;) {
         f.chars = charset::digits;
         // The running clock before the wait, so it shows from the first moment.
-        colors(v_.mono ? 15 : v_.note, v_.background);
+        colors(v_.note, v_.background);
         put(11, f.clock_col, p_.clock.time_text());
         put(10, f.clock_col, "  Zulu");
         colors(v_.normal, v_.background);

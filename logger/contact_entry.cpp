@@ -33,12 +33,6 @@ Stage Logger::duplicate_check() {
     return class_section_entry();
 }
 
-// A flashing phase keeps its length with the sound off, so the display never spins.
-static void flash_tone(Logger& l, int hz, double ticks) {
-    if (l.state().sound_on) l.sound(hz, ticks);
-    else l.console().wait_ticks(ticks);
-}
-
 Stage Logger::duplicate_display() {
     play_sweep_up();
     ContactRecord r;
@@ -78,10 +72,10 @@ Stage Logger::show_duplicate(int number, const ContactRecord& r, const std::stri
         }
         put(14, 31, " D U P L I C A T E ");
         colors(v_.normal, v_.background);
-        flash_tone(*this, 1000, 5);
+        flash_tone(1000, 5);
         if (!v_.mono) s.color(std::nullopt, std::nullopt, v_.background);
         put(14, 31, std::string(19, ' '));
-        flash_tone(*this, 2000, 5);
+        flash_tone(2000, 5);
         if (!con_.poll(0).none()) break;
     }
     if (s_.dup_edit_flag == 1) return correct_contact(s_.correct_p, s_.correct_rec);
@@ -178,7 +172,7 @@ Stage Logger::record_contact() {
             print_page_header();
         }
     }
-    note_contact_for_rate();
+    s_.rate.note_contact(p_.clock.timer());
     return Stage::call_prompt;
 }
 

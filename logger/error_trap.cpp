@@ -22,22 +22,18 @@ TrapRule trap_rule(int code, int line) {
     return TrapRule::program_error;
 }
 
-// The printer stopped answering: switched off, and the screen brought back from the band file
-// (the contact being printed is already in it).
-static Stage printer_timed_out(Logger& l) {
-    LoggerState& s = l.state();
-    const Variant& v = l.variant();
-    s.printer_on = 0;
-    if (v.mono) {
+Stage Logger::printer_timed_out() {
+    s_.printer_on = 0;
+    if (v_.mono) {
         // No reload here: the count must still follow the band file, or the next contact
         // overwrites one already in it.
-        s.contact_number = s.records + 1;
-        l.colors(v.bright, v.background);
-        l.play_sweep_down();
+        s_.contact_number = s_.records + 1;
+        colors(v_.bright, v_.background);
+        play_sweep_down();
         return Stage::redraw_main_screen;
     }
-    l.scr().set_window(1, 24);
-    l.put(1, 1, "OFF");
+    scr().set_window(1, 24);
+    put(1, 1, "OFF");
     return Stage::load_band_file;
 }
 
@@ -52,18 +48,15 @@ static std::string keep_end(const std::string& text, size_t width) {
 // meanwhile are kept.
 static constexpr double printer_off_notice_ticks = 3 * ticks_per_second;
 
-// Why the printer is switched off, on row 13 in the alert colours, when the system gave a
-// reason (a work-sheet file in a missing folder, a device without permission).
-static bool tell_printer_off(Logger& l, const Failure& f) {
+bool Logger::tell_printer_off(const Failure& f) {
     if (f.sys_errno == 0) return false;
-    const Variant& v = l.variant();
-    TextScreen& s = l.scr();
+    TextScreen& s = scr();
     const int fg = s.foreground(), bg = s.background();
-    l.alert_bar(v.bright);
+    alert_bar(v_.bright);
     const std::string lead = "  Printer off: ";
-    l.put(13, 4, fit(lead + keep_end(f.what(), 74 - lead.size() - 1), 74));
+    put(13, 4, fit(lead + keep_end(f.what(), 74 - lead.size() - 1), 74));
     s.color(fg, bg);
-    l.play_two_tone();
+    play_two_tone();
     return true;
 }
 
@@ -117,14 +110,14 @@ void Logger::printer_item(const std::function<void()>& item) {
             }
         }
         if (!switch_off) continue;
-        const bool told = tell_printer_off(*this, f);
+        const bool told = tell_printer_off(f);
         if (s_.error_line == error_line::printer_test) {
             // The start-up goes on to the clock question with the reason still up.
             s_.printer_on = 0;
             return;
         }
         if (told) con_.wait_ticks(printer_off_notice_ticks);
-        continue_at(printer_timed_out(*this));
+        continue_at(printer_timed_out());
     }
 }
 
@@ -138,11 +131,11 @@ Stage Logger::error_trap(const Failure& f) {
             s_.field.pos = 0;
             return Stage::clock_set;
         case TrapRule::overflow:
-            restart_last_contact_timer();
+            s_.rate.restart_timer(p_.clock.timer());
             return Stage::restart_call_prompt;
         case TrapRule::printer_test_timeout:
         case TrapRule::printer_timeout:
-            return printer_timed_out(*this);
+            return printer_timed_out();
         case TrapRule::printer_fault:
             // Every printer call retries where it is made; one that got here has nothing to
             // retry, so the prompt comes back.
@@ -206,12 +199,12 @@ void Logger::error_report(const Failure& f) {
     }
     colors(v_.bright, v_.background);
     if (!trouble.empty()) {
-        fg(v_.mono ? 15 : v_.alert);
+        fg(v_.alert);
         put(10, 3, fit(trouble, 76));
         colors(v_.bright, v_.background);
     }
     if (about_a_file) {
-        fg(v_.mono ? 15 : v_.alert);
+        fg(v_.alert);
         put(13, 3, fit(std::to_string(code) + " " + detail, 76));
         colors(v_.bright, v_.background);
     }

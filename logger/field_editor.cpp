@@ -1,116 +1,45 @@
+#include "logger/field_editor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "base/timebase.h"
 #include "logger/logger.h"
+#include "logger/screen_text.h"
 
 namespace vt {
+namespace {
 
-void Logger::sound(int hz, double ticks) {
-    if (ticks <= 0) return;
-    con_.tone(hz, ticks);
-}
+bool is_letter(char c) { return static_cast<unsigned char>(c) > 64; }
 
-double Logger::ticks_to_next_change() {
-    double t = p_.clock.timer();
-    double wait = 1.0 - std::fmod(t, 1.0);
-    if (s_.contact_number > 1 && s_.rate_display_on) {
-        double since = t - s_.rate.last_contact_base;
-        if (since < 0) since += seconds_per_day;
-        wait = std::min(wait, 1.0 - std::fmod(since, 1.0));
-    }
-    // The timer moves in whole ticks: a change shows at most one tick late.
-    return std::clamp(std::ceil(wait * ticks_per_second), 1.0, ticks_per_second);
-}
+}  // namespace
 
-void Logger::key_sound(int hz, double ticks) {
-    if (ticks <= 0) return;
-    con_.key_tone(hz, ticks);
-}
-
-void Logger::key_click() { key_sound(v_.click.hz, v_.click.ticks * s_.sound_on); }
-void Logger::refusal_buzz() { key_sound(v_.buzz.hz, v_.buzz.ticks * s_.sound_on); }
-
-void Logger::limit_signal() {
-    // Like a key's tone, the beep is left out when the next key is already there: a paste
-    // into a full field rings once, not once a key.
-    if (v_.limit_is_beep) {
-        if (!con_.key_waiting()) con_.beep();
-    } else {
-        key_sound(v_.limit_tone.hz, v_.limit_tone.ticks * s_.sound_on);
-    }
-}
-
-void Logger::play_sweep_up() {
-    if (!s_.sound_on) return;
-    for (int hz = 999; hz <= 2599; hz += 100) sound(hz, hz / 10000.0);
-}
-
-void Logger::play_sweep_down() {
-    if (!s_.sound_on) return;
-    for (int hz = 2599; hz >= 999; hz -= 100) sound(hz, hz / 10000.0);
-}
-
-void Logger::play_rising_alert() {
-    if (!s_.sound_on) return;
-    for (int hz = 1000; hz <= 1500; hz += 100) sound(hz, hz / 1000.0);
-}
-
-void Logger::play_two_tone() {
-    if (!s_.sound_on) return;
-    sound(600, 3);
-    sound(350, 5);
-}
-
-void Logger::toggle_sound() {
-    if (s_.sound_on) {
-        s_.sound_on = 0;
-    } else {
-        s_.sound_on = 1;
-        play_rising_alert();
-    }
-}
-
-void Logger::edit_call_field() {
-    s_.field.chars = charset::call_first + charset::call_second;
-    edit_field();
-}
-
-static bool is_letter(char c) { return static_cast<unsigned char>(c) > 64; }
-
-void Logger::edit_field() {
-    Field& f = s_.field;
-    TextScreen& s = p_.screen;
+void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
     bool dash_before_letter = std::exchange(f.dash_before_letter, false);
     bool dash_after_letter = std::exchange(f.dash_after_letter, false);
     f.pos = 0;
     f.text.clear();
-    put(f.row, f.col + 1, std::string(f.max, '_'));
-    put(f.row, f.col, std::string(1, char(26)));
+    put_text(s, f.row, f.col + 1, std::string(f.max, '_'));
+    put_text(s, f.row, f.col, std::string(1, char(26)));
     const bool upper = f.chars.size() < 40;
     for (;;) {
-        // Midnight: the time since the last contact counts on across it (the rate display
-        // takes the day's turn), so the timer is not restarted and no seconds are lost.
-        if (p_.clock.timer() <= 1.0) put(15, 1, std::string(78, ' '));
         // The live items first, then the wait: the screen is sent as the wait begins, so the
         // clock and the rate display are right from the first moment, and a function key
         // served in the wait finds the field's colours.
-        put(11, f.clock_col, p_.clock.time_text());
-        if (s_.contact_number > 1 && s_.rate_display_on) refresh_rate_display();
+        around.show_live_items(f.clock_col);
         s.locate(f.row, f.col, true);
-        Key k = con_.poll(ticks_to_next_change());
-        if (upper && k.code >= 'a' && k.code <= 'z') k.code -= 32;
+        Key k = around.wait_for_key();
+        if (upper) k = k.upper_case();
         if (k.none()) continue;
-        // The time since the last contact as the key came: ENTER takes it for the interval.
-        if (s_.contact_number > 1 && s_.rate_display_on) advance_rate_counters();
+        around.key_came();
 
-        key_click();
+        around.click();
         char c = static_cast<char>(k.code);
         if (k.is_char() && k.code != 0 && f.chars.find(c) != std::string::npos) {
             if (f.pos >= f.max) {
                 // A key at a full field takes the place of the last character.
-                limit_signal();
+                around.limit();
                 f.pos = f.max - 1;
                 f.text.resize(f.pos);
             }
@@ -120,19 +49,19 @@ void Logger::edit_field() {
                     f.pos = f.max - 2;
                     f.text.resize(f.pos);
                 }
-                put(f.row, f.col + f.pos + 1, std::string("-") + c);
+                put_text(s, f.row, f.col + f.pos + 1, std::string("-") + c);
                 f.pos += 2;
                 f.text += '-';
                 f.text += c;
             } else {
                 ++f.pos;
-                put(f.row, f.col + f.pos, std::string(1, c));
+                put_text(s, f.row, f.col + f.pos, std::string(1, c));
                 f.text += c;
                 if (is_letter(c) && dash_after_letter) {
                     dash_after_letter = false;
                     // No room for the hyphen in the last cell: the entry is rebuilt later.
                     if (f.pos < f.max) {
-                        put(f.row, f.col + f.pos + 1, "-");
+                        put_text(s, f.row, f.col + f.pos + 1, "-");
                         ++f.pos;
                         f.text += '-';
                     }
@@ -142,19 +71,60 @@ void Logger::edit_field() {
         }
         if (k.code == Key::backspace) {
             if (f.pos > 0) {
-                put(f.row, f.col + f.pos, "_");
+                put_text(s, f.row, f.col + f.pos, "_");
                 --f.pos;
                 f.text.resize(f.pos);
             }
-            if (f.pos == 0) limit_signal();
+            if (f.pos == 0) around.limit();
             continue;
         }
         if (k.code == Key::enter) {
             f.text.resize(f.pos);
             return;
         }
-        refusal_buzz();
+        around.refusal();
     }
+}
+
+double Logger::ticks_to_next_change() {
+    double t = p_.clock.timer();
+    double wait = 1.0 - std::fmod(t, 1.0);
+    if (s_.contact_number > 1 && s_.rate_display_on) {
+        wait = std::min(wait, s_.rate.seconds_to_next_second(t));
+    }
+    // The timer moves in whole ticks: a change shows at most one tick late.
+    return std::clamp(std::ceil(wait * ticks_per_second), 1.0, ticks_per_second);
+}
+
+void Logger::edit_field() {
+    // The logger's screen around its fields: the clock and, once there is a contact, the rate
+    // display; the keys' tones as the variant gives them.
+    struct Surroundings final : FieldSurroundings {
+        Logger& l;
+        explicit Surroundings(Logger& logger) : l(logger) {}
+        bool rate_shown() const { return l.s_.contact_number > 1 && l.s_.rate_display_on; }
+        void show_live_items(int clock_col) override {
+            // Midnight: the time since the last contact counts on across it (the rate display
+            // takes the day's turn), so the timer is not restarted and no seconds are lost.
+            if (l.p_.clock.timer() <= 1.0) l.put(15, 1, std::string(78, ' '));
+            l.put(11, clock_col, l.p_.clock.time_text());
+            if (rate_shown()) l.refresh_rate_display();
+        }
+        Key wait_for_key() override { return l.con_.poll(l.ticks_to_next_change()); }
+        void key_came() override {
+            // The time since the last contact as the key came: ENTER takes it for the interval.
+            if (rate_shown()) l.s_.rate.advance(l.p_.clock.timer());
+        }
+        void click() override { l.key_click(); }
+        void limit() override { l.limit_signal(); }
+        void refusal() override { l.refusal_buzz(); }
+    } around(*this);
+    vt::edit_field(s_.field, p_.screen, around);
+}
+
+void Logger::edit_call_field() {
+    s_.field.chars = charset::call_sign;
+    edit_field();
 }
 
 }  // namespace vt

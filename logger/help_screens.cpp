@@ -8,11 +8,10 @@
 #include "screen/frames.h"
 
 namespace vt {
-namespace {
 
 // One text of a help screen. A colour "on background" also sets the background; a foreground
 // only leaves the background as the clear made it.
-struct HelpText {
+struct Logger::HelpText {
     int row, col;
     int fg;
     bool fg_only;
@@ -20,44 +19,39 @@ struct HelpText {
     const char* text;
 };
 
-void write_texts(Logger& l, const std::vector<HelpText>& texts) {
+void Logger::write_help_texts(const std::vector<HelpText>& texts) {
     for (const HelpText& t : texts) {
         if (t.fg_only)
-            l.fg(t.fg);
+            fg(t.fg);
         else
-            l.colors(t.fg, l.variant().background);
-        l.put(t.row, t.col, t.text);
-        if (t.line_end) l.scr().line_end();
+            colors(t.fg, v_.background);
+        put(t.row, t.col, t.text);
+        if (t.line_end) scr().line_end();
     }
 }
 
-// Steps 2 and 3 of every help screen: its window cleared, the help frame drawn.
-void open_help_window(Logger& l, int top, int frame_fg) {
-    TextScreen& s = l.scr();
+// How every help screen opens: its window cleared, the help frame drawn.
+void Logger::open_help_window(int top, int frame_fg) {
+    TextScreen& s = scr();
     s.set_window(top, 24);
     s.clear_window();
-    l.fg(frame_fg);
+    fg(frame_fg);
     draw_help_frame(s);
 }
 
 // The usual opening: normal colour on the background, then the rising tones.
-void open_normal(Logger& l) {
-    l.colors(l.variant().normal, l.variant().background);
-    l.play_sweep_up();
+void Logger::open_help_normally() {
+    colors(v_.normal, v_.background);
+    play_sweep_up();
 }
 
 // Any key closes a help screen; the key itself is dropped.
-void wait_any_key(Logger& l) {
-    l.console().wait_key();
-}
-
-}  // namespace
+void Logger::wait_any_key() { con_.wait_key(); }
 
 void Logger::show_call_sign_help() {
-    open_normal(*this);
-    open_help_window(*this, 15, v_.frame);
-    write_texts(
-        *this,
+    open_help_normally();
+    open_help_window(15, v_.frame);
+    write_help_texts(
         {
             {16, 23, v_.note, false, true, "Call Sign entry Help information"},
             {18, 5, v_.bright, false, true,
@@ -71,7 +65,7 @@ void Logger::show_call_sign_help() {
             {23, 15, v_.note, false, false, ">> Use <HELP> as call sign for more information. <<"},
             {24, 27, v_.alert, false, false, "Press any key to exit Help"},
         });
-    wait_any_key(*this);
+    wait_any_key();
     // The monochrome build leaves the help standing while the tones fall; the main screen
     // redraw clears it.
     if (!v_.mono) scr().clear_window();
@@ -80,9 +74,9 @@ void Logger::show_call_sign_help() {
 }
 
 void Logger::show_class_help() {
-    open_normal(*this);
-    open_help_window(*this, 15, v_.frame);
-    write_texts(*this, {
+    open_help_normally();
+    open_help_window(15, v_.frame);
+    write_help_texts({
                            {16, 25, v_.note, false, true, "Class-Section HELP information"},
                            {18, 10, v_.normal, false, true,
                             "Entry must have CLASS first I:E [5A] etc.  A hyphen is always"},
@@ -94,7 +88,7 @@ void Logger::show_class_help() {
                             "ID list supplied by your Field Day co-ordinator."},
                            {23, 27, v_.normal, false, false, "Press any key to exit Help"},
                        });
-    wait_any_key(*this);
+    wait_any_key();
     play_sweep_down();
     // Row 15 keeps the frame's top edge: the entry goes on above it.
     scr().set_window(16, 24);
@@ -133,20 +127,20 @@ void Logger::show_band_help() {
              "format. <xx-mode> where xx is the band and <mode> is the mode. IE 40-SSB"});
     }
     texts.push_back({24, 25, v_.note, true, false, "Press any key to exit Help"});
-    write_texts(*this, texts);
-    wait_any_key(*this);
+    write_help_texts(texts);
+    wait_any_key();
     scr().clear_window();
     play_sweep_down();
     scr().set_window(9, 24);
 }
 
 void Logger::show_clock_help() {
-    open_normal(*this);
+    open_help_normally();
     scr().set_window(14, 24);
     scr().clear_window();
     fg(v_.normal);
     draw_help_frame(scr());
-    write_texts(*this, {
+    write_help_texts({
                            {16, 27, v_.note, false, true, "Clock Set HELP Menu"},
                            {18, 10, v_.normal, false, true,
                             "This program requires exclusive use of 24 hour time format such as"},
@@ -155,7 +149,7 @@ void Logger::show_clock_help() {
                        });
     heading_on_background();
     put(20, 10, "HH=Hours, MM=Minutes, and SS= Seconds. ");
-    write_texts(*this, {
+    write_help_texts({
                            {20, 49, v_.normal, false, true, "There is no need to enter"},
                            {21, 10, v_.normal, false, true,
                             "the : separators.  The time entered is not actually set until you"},
@@ -163,7 +157,7 @@ void Logger::show_clock_help() {
                             "press <ENTER>.  NOTE: <ESC> will abort time entry if time is OK."},
                            {24, 25, v_.normal, false, false, "Press any key to exit Help"},
                        });
-    wait_any_key(*this);
+    wait_any_key();
     scr().clear_window();
     play_sweep_down();
     // The clock set goes on in the rows its own screen uses.
@@ -171,11 +165,10 @@ void Logger::show_clock_help() {
 }
 
 void Logger::show_edit_help() {
-    open_normal(*this);
-    open_help_window(*this, 15, v_.frame);
-    // The monochrome build writes the explanation in normal colour.
-    const int text = v_.mono ? v_.normal : v_.bright;
-    write_texts(*this,
+    open_help_normally();
+    open_help_window(15, v_.frame);
+    const int text = v_.edit_help_text;
+    write_help_texts(
                 {
                     {17, 30, v_.note, true, true, "EDIT Help screen"},
                     {19, 7, text, true, true,
@@ -190,7 +183,7 @@ void Logger::show_edit_help() {
                      "looking for the next VE4 match etc.  F1 during this will return Help."},
                     {24, 27, v_.note, true, false, "Press any key to exit Help"},
                 });
-    wait_any_key(*this);
+    wait_any_key();
     if (v_.mono)
         scr().clear_window_and_key_line();
     else
@@ -200,10 +193,9 @@ void Logger::show_edit_help() {
 }
 
 void Logger::show_log_help() {
-    open_normal(*this);
-    open_help_window(*this, 15, v_.frame);
-    write_texts(
-        *this, {
+    open_help_normally();
+    open_help_window(15, v_.frame);
+    write_help_texts({
                    {16, 30, v_.note, false, true, "LOG Help screen"},
                    {18, 5, v_.bright, false, true,
                     "You can view any portion of the Log during the Contest. To view the"},
@@ -216,7 +208,7 @@ void Logger::show_log_help() {
                    {22, 5, v_.bright, false, true, "The <ESC> key will abort the display listing."},
                    {24, 27, v_.note, false, false, "Press any key to exit Help"},
                });
-    wait_any_key(*this);
+    wait_any_key();
     scr().clear_window();
     scr().set_window(8, 24);
     // In the colours the closing prompt left: the review goes on inside this frame.
@@ -240,7 +232,7 @@ void Logger::show_detailed_help() {
         "      <*==>   As Call where === is search Key locating occurances of <==>.",
     };
     TextScreen& s = scr();
-    open_normal(*this);
+    open_help_normally();
     s.set_window(8, 24);
     s.clear_window();
     fg(v_.frame);
@@ -268,7 +260,7 @@ void Logger::show_detailed_help() {
         put(9, 28, "Detailed HELP Information");
         s.line_end();
     }
-    wait_any_key(*this);
+    wait_any_key();
     s.clear_window();
     play_sweep_down();
     s.set_window(8, 24);
@@ -278,7 +270,7 @@ void Logger::show_error_help(bool log_written, bool screen_written) {
     // The program ends after this screen: a function key must not lead back into it.
     con_.disarm_all();
     play_sweep_up();
-    open_help_window(*this, 15, v_.frame);
+    open_help_window(15, v_.frame);
     // The middle of the text says which of the two files are really on the disk.
     std::vector<const char*> middle;
     if (log_written && screen_written) {
@@ -312,8 +304,8 @@ void Logger::show_error_help(bool log_written, bool screen_written) {
     texts.push_back({22, 5, v_.bright, false, true,
                      "will be forwarded for your assistance.     THANK YOU.  QQ9ZZ"});
     texts.push_back({24, 25, v_.note, false, false, "Press any key to END program"});
-    write_texts(*this, texts);
-    wait_any_key(*this);
+    write_help_texts(texts);
+    wait_any_key();
     scr().clear_window();
     play_sweep_down();
 }

@@ -5,35 +5,20 @@
 #include "screen/frames.h"
 
 namespace vt {
-namespace {
-
-int upper(const Key& k) {
-    return k.code >= 'a' && k.code <= 'z' ? k.code - 32 : k.code;
-}
 
 // The first help key of the search and the correction: the edit help, then the main screen.
-void arm_edit_help(Logger& l) {
-    l.console().arm(1, [&l] {
-        l.show_edit_help();
-        l.continue_at(Stage::redraw_main_screen);
+void Logger::arm_edit_help() {
+    con_.arm(1, [this] {
+        show_edit_help();
+        continue_at(Stage::redraw_main_screen);
     });
 }
-
-// A flashing phase keeps its length with the sound off, so the confirmation never spins.
-void flash_tone(Logger& l, int hz, double ticks) {
-    if (l.state().sound_on)
-        l.sound(hz, ticks * l.state().sound_on);
-    else
-        l.console().wait_ticks(ticks);
-}
-
-}  // namespace
 
 Stage Logger::search_log() {
     put(13, 4, std::string(73, ' '));
     put(14, 4, std::string(73, ' '));
     const std::string key = s_.call_entry.substr(1);
-    arm_edit_help(*this);
+    arm_edit_help();
     if (key == "CALL") {
         show_edit_help();
         return Stage::redraw_main_screen;
@@ -53,12 +38,12 @@ Stage Logger::search_log() {
         scr().print(">...EDIT Y/N ? ");
         fg(v_.normal);
         play_rising_alert();
-        if (upper(con_.wait_key()) == 'Y') {
+        if (con_.wait_key().upper_case().code == 'Y') {
             f.close();
             return correct_contact(p, rec);
         }
     }
-    colors(v_.mono ? 15 : v_.alert, v_.background);
+    colors(v_.alert, v_.background);
     put(13, 13, " No more <" + key + "> matches were found. <ENTER> to continue.");
     colors(v_.normal, v_.background);
     put(14, 28, std::string(40, ' '));
@@ -80,7 +65,7 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     put(14, 5, std::string(70, ' '));
     play_sweep_up();
     put(13, 23, "Enter change ");
-    arm_edit_help(*this);
+    arm_edit_help();
     Field& f = s_.field;
     f = Field{.row = 13, .col = 40, .max = 8, .clock_col = 20};
     edit_call_field();
@@ -168,7 +153,7 @@ Stage Logger::review_log(bool ask_start) {
         put(row, 40, rec.call);
         put(row, 60, rec.section);
         if (++line < 10) continue;
-        colors(v_.mono ? 15 : v_.alert, v_.background);
+        colors(v_.alert, v_.background);
         put(23, 21, "Press any key to continue, <ESC> to quit");
         fg(v_.note);
         put(22, 15, "NOTE: To edit, precede the Call search key with (*)");
@@ -217,7 +202,7 @@ Stage Logger::kill_last_contact() {
             put(14, 39, "DELETE Y/N");
         }
         put(13, 40, " " + s_.last_call);
-        flash_tone(*this, 1000, 3);
+        flash_tone(1000, 3);
         if (v_.mono) {
             colors(v_.normal, v_.background);
             put(14, 38, std::string(12, ' '));
@@ -228,11 +213,11 @@ Stage Logger::kill_last_contact() {
             put(14, 39, std::string(11, ' '));
             put(13, 40, std::string(8, ' '));
         }
-        flash_tone(*this, 2000, 5);
+        flash_tone(2000, 5);
         k = con_.poll(0);
     } while (k.none());
     colors(v_.normal, v_.background);
-    if (upper(k) == 'Y') {
+    if (k.upper_case().code == 'Y') {
         // The record goes from the file too: a killed contact must not come back after a
         // restart, nor be counted, sorted or exported.
         const int keep = s_.records - 1;
@@ -253,7 +238,7 @@ Stage Logger::kill_last_contact() {
         }
         s_.records = keep;
         s_.contact_number = keep + 1;
-        forget_contact_for_rate();
+        s_.rate.forget_contact();
     }
     return Stage::redraw_main_screen;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/format.h"
+#include "logger/screen_text.h"
 #include "screen/frames.h"
 
 namespace vt {
@@ -63,20 +64,14 @@ Stage Logger::run_stage(Stage st) {
     return Stage::end_program;
 }
 
-void Logger::put(int row, int col, const std::string& text) {
-    p_.screen.locate(row, col, true);
-    p_.screen.print(text);
-}
+void Logger::put(int row, int col, const std::string& text) { put_text(p_.screen, row, col, text); }
 
 void Logger::alert_bar(int text_fg) {
     if (v_.mono) colors(0, 15);
     else colors(text_fg, v_.alert);
 }
 
-void Logger::heading_on_background() {
-    if (v_.mono) colors(15, v_.background);
-    else colors(14, v_.background);
-}
+void Logger::heading_on_background() { colors(v_.heading, v_.background); }
 
 std::string Logger::band_mode_name() const {
     const std::string& b = s_.band_file_name;
@@ -189,15 +184,13 @@ void Logger::save_clock_offset() {
                  [&] { write_state_number(p_.dir, clock_offset_file, offset); });
 }
 
-// Shows the running clock at row 11, column 5 until a key arrives; the key upper-cased.
-static Key clock_wait(Logger& l) {
+Key Logger::clock_wait() {
     for (;;) {
-        l.fg(l.variant().bright);
-        l.put(11, 5, l.platform().clock.time_text());
-        Key k = l.console().poll(l.ticks_to_next_change());
+        fg(v_.bright);
+        put(11, 5, p_.clock.time_text());
+        const Key k = con_.poll(ticks_to_next_change());
         if (k.none()) continue;
-        if (k.code >= 'a' && k.code <= 'z') k.code -= 32;
-        return k;
+        return k.upper_case();
     }
 }
 
@@ -220,7 +213,7 @@ Stage Logger::startup_questions() {
         p_.screen.set_window(9, 24);
         colors(v_.bright, v_.background);
     }
-    Key k = clock_wait(*this);
+    Key k = clock_wait();
     if (k.code == 'Y') {
         s_.printer_on = 1;
         printer_test();
@@ -233,7 +226,7 @@ Stage Logger::startup_questions() {
     p_.screen.print("Y=<ENTER>       ");
     // A printer problem took row 25 for the printer question; what the start found comes back.
     if (!problem.empty()) show_start_note();
-    k = clock_wait(*this);
+    k = clock_wait();
     if (k.code == 'N') return clock_set();
     return Stage::load_band_file;
 }
@@ -306,8 +299,7 @@ Stage Logger::show_band_heading() {
     if (v_.mono) colors(15, v_.background);
     put(6, 1, std::string(80, ' '));
     heading_on_background();
-    int len = static_cast<int>(s_.club_name.size());
-    put(6, static_cast<int>(round_half_even(40 - len / 2.0)), s_.club_name);
+    put(6, centred_column(static_cast<int>(s_.club_name.size())), s_.club_name);
     fg(v_.accent);
     put(7, 29, " is now logging ");
     fg(v_.bright);
@@ -317,9 +309,7 @@ Stage Logger::show_band_heading() {
     // The count as last loaded, kept up to date by recording and killing, so coming back here
     // without a load never moves the next contact over one already recorded.
     s_.contact_number = s_.records + 1;
-    double now = p_.clock.timer();
-    s_.rate.last_contact_base = now;
-    s_.rate.minute_mark_time = now;
+    s_.rate.start(p_.clock.timer());
     if (s_.printer_on) print_page_header();
     return Stage::redraw_main_screen;
 }

@@ -11,6 +11,8 @@
 #include "club/club.h"
 #include "logfiles/folder_lock.h"
 #include "logfiles/log_files.h"
+#include "logger/field_editor.h"
+#include "logger/rate_display.h"
 #include "logger/variant.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -42,38 +44,14 @@ inline constexpr int printer_test = 2323;
 inline constexpr int after_clock = 101;
 }  // namespace error_line
 
-// The field editor's request and result. Each field starts from a request of its own
-// (`s_.field = Field{...}`), and the editor takes the hyphen rules out of it as it starts, so no
-// rule outlives its field, however the field is left.
-struct Field {
-    int row = 11, col = 40, max = 8;
-    std::string chars{};
-    int clock_col = 20;
-    bool dash_before_letter = false, dash_after_letter = false;
-    std::string text{};
-    int pos = 0;
-};
-
 namespace charset {
-inline const std::string call_first = "ABCDEFGHIJKLMNOP?*";
-inline const std::string call_second = "QRSTUVWXYZ1234567890";
+// Every position of a call sign takes any of these; "*" begins a search of the log, "?" the
+// wipe word.
+inline const std::string call_sign = "ABCDEFGHIJKLMNOP?*QRSTUVWXYZ1234567890";
 inline const std::string letters_digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890";
 inline const std::string club = "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz1234567890-/',:.";
 inline const std::string digits = "1234567890";
 }  // namespace charset
-
-struct RateState {
-    double last_contact_base = 0;
-    double minutes_since_last = 0;
-    double seconds_since_last = 0;
-    std::array<double, 501> interval_table{};  // slots 1-500
-    int interval_count = 1;
-    double interval_sum = 0;
-    int minute_marks = 0;
-    double minute_mark_time = 0;
-    double average_interval = 0;
-    double projected_total = 0;
-};
 
 struct LoggerState {
     int contact_number = 1;
@@ -94,7 +72,7 @@ struct LoggerState {
     int dup_edit_flag = 0;
     int printed_lines = 0;
     Field field;
-    RateState rate;
+    RateDisplay rate;
     // Records in the band file as last loaded, kept in step with recording and killing.
     int records = 0;
     // The contact under correction, for the duplicate display to come back to.
@@ -118,6 +96,13 @@ public:
     LoggerState& state() { return s_; }
     const Variant& variant() const { return v_; }
     Console& console() { return con_; }
+    // After run() returns: one line on how the run ended, for after the terminal is given
+    // back (its last screen goes with it).
+    const std::string& farewell() const { return farewell_; }
+
+private:
+    // Tests reach the few steps they try out on their own through it.
+    friend struct LoggerTestAccess;
 
     // Runs one stage and gives the stage it continues at.
     Stage run_stage(Stage st);
@@ -132,8 +117,6 @@ public:
     // Seconds of the day the event started: the club's first start in a club, else this
     // station's.
     double event_start() const;
-    Club* club() { return club_.get(); }
-    void restore_clock_offset();
     // Reads the state files (clock offset, club, band, start time) into the state, a start
     // time that was lost rebuilt from the band files; false when the set-up must ask for one.
     // What was damaged is told on row 25.
@@ -174,6 +157,9 @@ public:
     void key_click();
     void refusal_buzz();
     void limit_signal();
+    // One phase of a flashing question: its tone, or with the sound off a wait as long, so
+    // the flashing never spins.
+    void flash_tone(int hz, double ticks);
 
     // ---- call-sign prompt and command words
     Stage restart_call_prompt();
@@ -197,14 +183,6 @@ public:
     Stage record_contact();
     void draw_last_contact_line();
 
-    // ---- rate display
-    void refresh_rate_display();
-    void advance_rate_counters();
-    void draw_projection();
-    void restart_last_contact_timer();
-    void note_contact_for_rate();
-    void forget_contact_for_rate();
-
     // ---- club name and band
     Stage club_name_screen();
     Stage band_mode_prompt();
@@ -224,6 +202,8 @@ public:
     Stage after_clock_set() const;
 
     // ---- printer
+    void remove_busy_message(int width);
+    void under_busy_message(int width, const std::function<void()>& print);
     void print_page_header();
     void print_work_sheet_line(int contact);
     void printer_test();
@@ -246,6 +226,12 @@ public:
     Stage error_trap(const Failure& f);
     void error_report(const Failure& f);
     void save_screen();
+    // The printer stopped answering: switched off, and the screen brought back from the band
+    // file (the contact being printed is already in it).
+    Stage printer_timed_out();
+    // Why the printer is switched off, on row 13 in the alert colours, when the system gave a
+    // reason (a work-sheet file in a missing folder, a device without permission).
+    bool tell_printer_off(const Failure& f);
 
     // ---- help screens
     void show_call_sign_help();
@@ -257,12 +243,18 @@ public:
     void show_detailed_help();
     // Says which of the two crash-report files are on the disk.
     void show_error_help(bool log_written = true, bool screen_written = true);
+    struct HelpText;
+    void write_help_texts(const std::vector<HelpText>& texts);
+    void open_help_window(int top, int frame_fg);
+    void open_help_normally();
+    void wait_any_key();
 
     // ---- log review, search, correction, kill
     Stage search_log();
     Stage correct_contact(int p, const ContactRecord& rec);
     Stage review_log(bool ask_start);
     Stage kill_last_contact();
+    void arm_edit_help();
 
     // ---- screen helpers
     TextScreen& scr() { return p_.screen; }
@@ -271,17 +263,29 @@ public:
     void fg(int f) { p_.screen.color(f); }
     // Bright or normal text on the alert colour; reverse video in the monochrome build.
     void alert_bar(int text_fg);
-    // Yellow on the background; bright white on black in the monochrome build.
+    // The heading colour on the background.
     void heading_on_background();
     void set_region(int line) { s_.error_line = line; }
     [[noreturn]] void continue_at(Stage st) { throw ContinueAt{st}; }
+    // Shows the running clock at row 11, column 5 until a key arrives; the key upper-cased.
+    Key clock_wait();
 
-    Platform& platform() { return p_; }
-    // After run() returns: one line on how the run ended, for after the terminal is given
-    // back (its last screen goes with it).
-    const std::string& farewell() const { return farewell_; }
+    // ---- rate display
+    void refresh_rate_display();
+    // This band's contacts, the other bands' and the club's other stations'.
+    int contacts_on_all_bands() const;
 
-private:
+    // ---- the club name screen's steps
+    enum class NameChoice { keep, change, abort };
+    // Row 10's request: to enter a name, or to change the one there is.
+    void show_club_name_request();
+    // The name there is, shown with the question whether to keep it.
+    NameChoice ask_to_keep_club_name();
+    Stage leave_club_name_screen();
+    // A new name typed and saved; false when ENTER on the empty field keeps the old one.
+    bool enter_club_name();
+    void clear_club_name_question();
+
     Platform& p_;
     Variant v_;
     Console con_;

@@ -7,19 +7,18 @@
 namespace vt {
 
 // The busy message on row 13 taken away (`width` blanks in normal colour on the background).
-static void remove_busy_message(Logger& l, int width) {
-    l.colors(l.variant().normal, l.variant().background);
-    l.put(13, 4, std::string(static_cast<size_t>(width), ' '));
+void Logger::remove_busy_message(int width) {
+    colors(v_.normal, v_.background);
+    put(13, 4, std::string(static_cast<size_t>(width), ' '));
 }
 
 // Runs `print`; a key that leaves while the printer waits (F7 switching it off, say) takes the
 // busy message with it, since the screen it goes on to does not draw row 13 again.
-template <class Print>
-static void under_busy_message(Logger& l, int width, Print print) {
+void Logger::under_busy_message(int width, const std::function<void()>& print) {
     try {
         print();
     } catch (const ContinueAt&) {
-        remove_busy_message(l, width);
+        remove_busy_message(width);
         throw;
     }
 }
@@ -31,7 +30,7 @@ void Logger::print_page_header() {
     put(13, 4, "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec");
     int len = static_cast<int>(s_.club_name.size());
     int c = static_cast<int>(round_half_even(40 - len / 2.0));
-    under_busy_message(*this, 75, [&] {
+    under_busy_message(75, [&] {
         printer_item([&] { pr.tab_to(c); });
         printer_item([&] { pr.print(s_.club_name); });
         printer_item([&] { pr.line_end(); });
@@ -39,7 +38,7 @@ void Logger::print_page_header() {
         printer_item([&] { pr.print("log work sheet for " + band_mode_name()); });
         printer_item([&] { pr.line_end(); });
     });
-    remove_busy_message(*this, 75);
+    remove_busy_message(75);
     printer_item([&] { pr.line_end(); });
     const std::pair<int, const char*> heads[] = {
         {10, "Contact"}, {20, "Call Sign"}, {35, "Class"}, {50, "Time GMT"}, {65, "Average Speed"}};
@@ -60,7 +59,7 @@ void Logger::print_work_sheet_line(int contact) {
     p_.screen.line_end();
     const std::string number = using_plain(contact, 4);
     const std::string avg = using_commas(s_.rate.average_interval, 5);
-    under_busy_message(*this, 70, [&] {
+    under_busy_message(70, [&] {
         printer_item([&] { pr.tab_to(11); });
         printer_item([&] { pr.print(number); });
         printer_item([&] { pr.tab_to(21); });
@@ -73,7 +72,7 @@ void Logger::print_work_sheet_line(int contact) {
         printer_item([&] { pr.print(avg); });
         printer_item([&] { pr.line_end(); });
     });
-    remove_busy_message(*this, 70);
+    remove_busy_message(70);
 }
 
 bool Logger::main_screen_clock_stands() const {

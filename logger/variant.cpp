@@ -18,7 +18,8 @@ Variant color_variant() {
 Variant mono_variant() {
     Variant v;
     v.mono = true;
-    v.frame = v.accent = v.note = v.alert = 15;
+    v.frame = v.accent = v.note = v.alert = v.heading = 15;
+    v.edit_help_text = v.normal;
     v.title = " > > > >   T.O.R.V.E.     F I E L D     D A Y     P R O G R A M   < < < < ";
     v.click = {5000, 0.2};
     v.buzz = {100, 2};

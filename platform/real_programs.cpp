@@ -1,7 +1,6 @@
 #include "platform/real_programs.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,11 +18,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/fd_io.h"
+#include "base/spawn.h"
 #include "logfiles/contest_dir.h"
 #include "printer/printer.h"
 #include "screen/cp437.h"
-
-extern char** environ;
+#include "screen/terminal_locale.h"
 
 namespace vt {
 namespace fs = std::filesystem;
@@ -66,21 +66,6 @@ bool is_utf8(std::string_view s) {
     return true;
 }
 
-bool locale_is_utf8() {
-    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-}
-
-// False when not all of it could be written.
-bool write_all(int fd, std::string_view s) {
-    while (!s.empty()) {
-        ssize_t w = ::write(fd, s.data(), s.size());
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        s.remove_prefix(static_cast<size_t>(w));
-    }
-    return true;
-}
-
 // Waits for one key press without echo; false when the terminal is gone. The wait sleeps in
 // bounded polls.
 std::optional<char> read_key(int in_fd) {
@@ -113,28 +98,15 @@ std::optional<char> read_key(int in_fd) {
 // SIGINT and SIGQUIT from the keyboard go to the program, not to us. False when it could
 // not be started.
 bool run_and_wait(const std::vector<std::string>& words) {
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
     struct sigaction ignore {
     }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGINT, &ignore, &old_int);
     ::sigaction(SIGQUIT, &ignore, &old_quit);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP}) sigaddset(&defaults, sig);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    int err = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
+    const int err =
+        spawn_program(words, {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP}, nullptr, pid);
     if (err == 0) {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -167,7 +139,7 @@ class ShownCopy {
             fd = ::mkstemp(tmpl.data());
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return;
-        const bool whole = write_all(fd, text);
+        const bool whole = write_all(fd, text) == text.size();
         ::close(fd);
         // A copy cut short (a full /tmp) is not shown: the pager gets the file itself.
         if (!whole) {

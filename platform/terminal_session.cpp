@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+
+#include "base/fd_io.h"
 
 namespace vt {
 namespace {
@@ -35,25 +38,15 @@ struct SignalState {
 SignalState state;
 alignas(16) char alt_stack[64 * 1024];
 
-void write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
-
 void give_back_terminal() {
-    write_all(state.out_fd, state.reset, state.reset_len);
+    write_all(state.out_fd, std::string_view(state.reset, state.reset_len));
     if (state.have_saved) ::tcsetattr(state.in_fd, TCSANOW, &state.saved);
 }
 
 void on_ending_signal(int sig) {
     // CAN first: it breaks off an escape sequence that was half written when the signal came.
     static const char cancel = 0x18;
-    write_all(state.out_fd, &cancel, 1);
+    write_all(state.out_fd, std::string_view(&cancel, 1));
     give_back_terminal();
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;

@@ -17,9 +17,9 @@
 #include <cmath>
 
 #include "base/failure.h"
+#include "base/fd_io.h"
+#include "base/spawn.h"
 #include "printer/printer.h"
-
-extern char** environ;
 
 namespace vt {
 
@@ -225,12 +225,8 @@ void FilePrinter::send(std::string_view bytes) {
             while (fd_ < 0 && errno == EINTR);
             if (fd_ < 0) file_fail(path_, errno);
         }
-        while (done < bytes.size()) {
-            ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) file_fail(path_, n < 0 ? errno : EIO);
-            done += static_cast<size_t>(n);
-        }
+        done = write_all(fd_, bytes, -1, done);
+        if (done < bytes.size()) file_fail(path_, errno != 0 ? errno : EIO);
     } catch (const Failure&) {
         partial_.failed(bytes, done);
         throw;
@@ -239,10 +235,7 @@ void FilePrinter::send(std::string_view bytes) {
 
 void FilePrinter::hand_over() {
     if (fd_ < 0) return;
-    int rc;
-    do rc = ::fdatasync(fd_);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0 && errno != EINVAL) file_fail(path_, errno);
+    if (fsync_retrying(fd_, true) != 0 && errno != EINVAL) file_fail(path_, errno);
 }
 
 // ---- spooler ----
@@ -347,23 +340,9 @@ void SpoolPrinter::submit(const std::string& page) {
     // The command's own words ("request id is ...") would smear the screen.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> argv;
-    for (auto& w : command_) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    int rc = spawn_program(command_, {SIGPIPE}, &actions, pid);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
     ::close(pipe_fds[0]);
     if (rc != 0) {
         ::close(pipe_fds[1]);

@@ -1,6 +1,5 @@
 #include "screen/terminal_display.h"
 
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <stdexcept>
 
 #include "screen/cp437.h"
+#include "screen/terminal_locale.h"
 
 // Last: the curses headers define macros that would clash with our own names.
 #define NCURSES_NOMACROS
@@ -330,7 +330,7 @@ TerminalDisplay::TerminalDisplay(std::FILE* out, std::FILE* in, const char* term
         m.color = true;
         m.color16 = COLORS >= 16;
     }
-    m.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    m.utf8 = locale_is_utf8();
     for (int b = 0; b < 256; ++b)
         m.wide_ok[b] =
             ::wcwidth(static_cast<wchar_t>(cp437::to_unicode(static_cast<std::uint8_t>(b)))) == 1;

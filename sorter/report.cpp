@@ -98,7 +98,7 @@ void Sorter::print_heading(int i, bool first) {
 
     // Line 1: the club name centred; a name wider than the paper is cut on both sides alike.
     const int len = static_cast<int>(st_.club_name.size());
-    const int c2 = static_cast<int>(round_half_even(40 - len / 2.0));
+    const int c2 = centred_column(len);
     const int col = std::max(1, c2);
     const size_t skip = std::min<size_t>(static_cast<size_t>(col - c2), st_.club_name.size());
     pr.tab_to(col);

@@ -151,8 +151,9 @@ Sorter::Stage Sorter::title() {
     screen_.clear_window();
 
     const int len = static_cast<int>(st_.club_name.size());
-    const int c1 = static_cast<int>(round_half_even(37 - len / 2.0));
-    const int c2 = static_cast<int>(round_half_even(40 - len / 2.0));
+    // The shading stands three cells out on either side of the name.
+    const int c1 = centred_column(len + 6);
+    const int c2 = centred_column(len);
     for (int row = 1; row <= 3; ++row) shade_run(row, c1, len + 6);
     shade_run(3, 25, 30);
     fg(c.heading);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "base/fd_io.h"
 #include "speaker/audio_speaker.h"
 
 namespace vt {
@@ -38,14 +39,7 @@ std::string header(unsigned data_bytes) {
 }
 
 bool write_at(int fd, const std::string& bytes, off_t at) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w =
-            ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
-        if (w <= 0) return false;
-        done += static_cast<size_t>(w);
-    }
-    return true;
+    return write_all(fd, bytes, at) == bytes.size();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/failure.h"
 #include "logger_fixture.h"
+#include "logger_test_access.h"
 
 namespace vt::test {
 namespace {
@@ -54,7 +55,7 @@ void report(Reported& rep, const Failure& f) {
     rep.r.contest();
     rep.r.m.keys.pause(1).then([&rep] { rep.help = rep.r.m.screen; }).type("x");
     try {
-        rep.r.logger->error_report(f);
+        LoggerTestAccess::error_report(*rep.r.logger, f);
     } catch (const EndProgram& e) {
         rep.message = e.message;
     }

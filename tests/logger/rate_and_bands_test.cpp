@@ -23,6 +23,10 @@ std::unique_ptr<LoggerRun> contest_with(int n, double now, double start, double 
     return run;
 }
 
+std::string text_at(const TextScreen& s, int r, int c, size_t len) {
+    return s.text(r, c, c + static_cast<int>(len) - 1);
+}
+
 TEST(RateDisplay, TimeSinceLastContact) {
     struct Case {
         double since;
@@ -33,24 +37,23 @@ TEST(RateDisplay, TimeSinceLastContact) {
                  {60, "    1:", "00", "    60"},
                  // A long stay in another screen: every whole minute is carried.
                  {3725, "   62:", "05", " 3,725"}};
+    const Variant v = color_variant();
     for (const auto& c : cases) {
-        LoggerRun r;
-        r.m.clock.set(12 * 3600);
-        r.logger->restart_last_contact_timer();
-        r.m.clock.advance(c.since);
-        r.logger->refresh_rate_display();
-        EXPECT_SCREEN_AT(r.m, 14, 4, c.minutes) << c.since;
-        EXPECT_SCREEN_AT(r.m, 14, 10, c.seconds) << c.since;
-        EXPECT_SCREEN_AT(r.m, 14, 67, c.average) << c.since;
-        EXPECT_SCREEN_AT(r.m, 13, 69, " Average ");
+        TextScreen s;
+        RateDisplay rate;
+        rate.restart_timer(12 * 3600);
+        rate.draw(s, v, 12 * 3600 + c.since, 0, 0);
+        EXPECT_EQ(text_at(s, 14, 4, 6), c.minutes) << c.since;
+        EXPECT_EQ(text_at(s, 14, 10, 2), c.seconds) << c.since;
+        EXPECT_EQ(text_at(s, 14, 67, 6), c.average) << c.since;
+        EXPECT_EQ(text_at(s, 13, 69, 9), " Average ");
     }
     // Past midnight the time goes on counting.
-    LoggerRun r;
-    r.m.clock.set(86400 - 10);
-    r.logger->restart_last_contact_timer();
-    r.m.clock.advance(20);
-    r.logger->refresh_rate_display();
-    EXPECT_SCREEN_AT(r.m, 14, 10, "20");
+    TextScreen s;
+    RateDisplay rate;
+    rate.restart_timer(86400 - 10);
+    rate.draw(s, v, 10, 0, 0);
+    EXPECT_EQ(text_at(s, 14, 10, 2), "20");
 }
 
 TEST(RateDisplay, NothingOnRows13And14WithoutAContact) {
@@ -84,18 +87,21 @@ TEST(Projection, FirstHourBlankThenTextAndBar) {
 }
 
 TEST(Projection, ColoursFollowTheProjectionBefore) {
+    // A quarter of the day gone: the contacts so far, four times over, are the projection.
+    constexpr double quarter_day = 6 * 3600;
     struct Case {
-        double previous;
+        int contacts;  // projecting four times as many
         int colour, mono;
-    } cases[] = {{199.9, 12, 15}, {200, 14, 14}, {600, 14, 14}, {600.1, 10, 15}};
+    } cases[] = {{49, 12, 15}, {50, 14, 14}, {150, 14, 14}, {151, 10, 15}};
     for (const auto& c : cases) {
         for (bool mono : {false, true}) {
-            LoggerRun r(mono);
-            r.st().rate.projected_total = c.previous;
-            r.st().start_time = 0;
-            r.m.clock.set(6 * 3600);
-            r.logger->draw_projection();
-            EXPECT_EQ(r.m.screen.foreground(), mono ? c.mono : c.colour) << c.previous;
+            TextScreen s;
+            RateDisplay rate;
+            const Variant v = mono ? mono_variant() : color_variant();
+            rate.draw_projection(s, v, quarter_day, 0, c.contacts);
+            ASSERT_DOUBLE_EQ(rate.projected_total(), 4 * c.contacts);
+            rate.draw_projection(s, v, quarter_day, 0, 0);
+            EXPECT_EQ(s.foreground(), mono ? c.mono : c.colour) << c.contacts;
         }
     }
 }
@@ -103,49 +109,47 @@ TEST(Projection, ColoursFollowTheProjectionBefore) {
 TEST(Projection, HighProjectionsKeepTheBarOrBoth) {
     // 1000 a day: the text is new, the bar stays; 2500: neither is redrawn.
     for (double per_day : {1000.0, 2500.0}) {
-        LoggerRun r;
-        r.st().start_time = 0;
-        r.m.clock.set(12 * 3600);  // half a day
-        r.st().contact_number = static_cast<int>(per_day / 2) + 1;
-        r.m.screen.locate(23, 1);
-        r.m.screen.print(std::string(80, 'x'));
-        r.m.screen.locate(24, 1);
-        r.m.screen.print(std::string(80, 'x'));
-        r.logger->draw_projection();
-        EXPECT_SCREEN_AT(r.m, 24, 1, "xxx");
-        EXPECT_EQ(r.m.at(23, 15, 3) == "  Y", per_day < 2000) << per_day;
+        TextScreen s;
+        RateDisplay rate;
+        s.locate(23, 1);
+        s.print(std::string(80, 'x'));
+        s.locate(24, 1);
+        s.print(std::string(80, 'x'));
+        // Half a day gone.
+        rate.draw_projection(s, color_variant(), 12 * 3600, 0, static_cast<int>(per_day / 2));
+        EXPECT_EQ(text_at(s, 24, 1, 3), "xxx");
+        EXPECT_EQ(text_at(s, 23, 15, 3) == "  Y", per_day < 2000) << per_day;
     }
 }
 
 TEST(Projection, CountsAcrossMidnight) {
-    LoggerRun r;
-    r.st().start_time = 18 * 3600;
-    r.m.clock.set(6 * 3600);  // twelve hours later, past midnight
-    r.st().contact_number = 101;
-    r.logger->draw_projection();
-    EXPECT_DOUBLE_EQ(r.st().rate.projected_total, 200);
+    TextScreen s;
+    RateDisplay rate;
+    // Twelve hours after an evening start, past midnight.
+    rate.draw_projection(s, color_variant(), 6 * 3600, 18 * 3600, 100);
+    EXPECT_DOUBLE_EQ(rate.projected_total(), 200);
 }
 
 TEST(RateBookkeeping, AverageOverTheWindowAndItsRestart) {
-    LoggerRun r;
-    RateState& rs = r.st().rate;
-    r.m.clock.set(1000);
-    r.logger->restart_last_contact_timer();
-    rs.minute_mark_time = 1000;
-    for (int i = 0; i < 3; ++i) {
-        r.m.clock.advance(30);
-        rs.seconds_since_last = 30;
-        r.logger->note_contact_for_rate();
-    }
-    EXPECT_EQ(rs.interval_count, 4);
-    EXPECT_DOUBLE_EQ(rs.interval_sum, 90);
-    r.logger->forget_contact_for_rate();
-    EXPECT_EQ(rs.interval_count, 3);
+    RateDisplay rate;
+    double now = 1000;
+    rate.start(now);
+    // Each contact is taken as the operator's ENTER finds the time since the last one.
+    auto contact_after = [&](double seconds) {
+        now += seconds;
+        rate.advance(now);
+        rate.note_contact(now);
+    };
+    for (int i = 0; i < 3; ++i) contact_after(30);
+    EXPECT_EQ(rate.window_contacts(), 3);
+    EXPECT_DOUBLE_EQ(rate.window_seconds(), 90);
+    rate.forget_contact();
+    EXPECT_EQ(rate.window_contacts(), 2);
     // 500 quick contacts fill the table: the window starts again rather than running over.
-    rs.interval_count = 500;
-    r.logger->note_contact_for_rate();
-    EXPECT_EQ(rs.interval_count, 1);
-    EXPECT_DOUBLE_EQ(rs.interval_sum, 0);
+    while (rate.window_contacts() < 499) contact_after(0);
+    contact_after(0);
+    EXPECT_EQ(rate.window_contacts(), 0);
+    EXPECT_DOUBLE_EQ(rate.window_seconds(), 0);
 }
 
 // The other-bands table with `files` other band files of 22 * (i + 1) bytes each.
