@@ -40,11 +40,11 @@ BandListing Logger::band_listing() {
 
 void Logger::draw_set_up_frame() {
     TextScreen& s = p_.screen;
-    s_.rate_display_on = 0;
+    state_.rate_display_on = 0;
     s.set_window(8, 24);
     colors(v_.normal, v_.background);
     s.clear_window();
-    s_.field.clock_col = 5;
+    state_.field.clock_col = 5;
     con_.arm(1, [this] { show_band_help(); });
     put(10, 5, "  Zulu");
     play_sweep_up();
@@ -65,7 +65,7 @@ Stage Logger::club_name_screen() {
     for (;;) {
         draw_set_up_frame();
         show_club_name_request();
-        if (!s_.club_name.empty()) {
+        if (!state_.club_name.empty()) {
             switch (ask_to_keep_club_name()) {
                 case NameChoice::keep: return band_mode_prompt();
                 case NameChoice::abort: return leave_club_name_screen();
@@ -78,14 +78,14 @@ Stage Logger::club_name_screen() {
 }
 
 void Logger::show_club_name_request() {
-    const bool has_name = !s_.club_name.empty();
+    const bool has_name = !state_.club_name.empty();
     put(10, 23, std::string(has_name ? "Change" : "Enter") + " your Clubs Name for the log" +
                     (has_name ? "?" : "."));
 }
 
 Logger::NameChoice Logger::ask_to_keep_club_name() {
     colors(v_.bright, v_.background);
-    put(11, centred_column(static_cast<int>(s_.club_name.size())), ">" + s_.club_name + "<");
+    put(11, centred_column(static_cast<int>(state_.club_name.size())), ">" + state_.club_name + "<");
     colors(0, 14);
     put(13, 31, " Accept as is?  Y/N ");
     alert_bar(v_.normal);
@@ -104,29 +104,29 @@ Logger::NameChoice Logger::ask_to_keep_club_name() {
 
 Stage Logger::leave_club_name_screen() {
     play_sweep_down();
-    s_.rate_display_on = 1;
+    state_.rate_display_on = 1;
     colors(v_.normal, v_.background);
     return Stage::show_band_heading;
 }
 
 bool Logger::enter_club_name() {
     for (;;) {
-        s_.field = Field{.row = 11, .col = 20, .max = 40, .chars = charset::club, .clock_col = 5};
+        state_.field = Field{.row = 11, .col = 20, .max = 40, .chars = charset::club, .clock_col = 5};
         clear_club_name_question();
         colors(v_.bright, v_.background);
-        s_.rate_display_on = 0;
+        state_.rate_display_on = 0;
         edit_field();
-        s_.rate_display_on = 1;
-        const std::string text = s_.field.text;
+        state_.rate_display_on = 1;
+        const std::string text = state_.field.text;
         if (text.empty()) {
-            if (!s_.club_name.empty()) return false;
+            if (!state_.club_name.empty()) return false;
             play_sweep_down();
             continue;
         }
         if (!write_or_ask(std::string(club_name_file) + " NOT saved",
                           [&] { write_state_text(p_.dir, club_name_file, text); }))
             continue;
-        s_.club_name = text;
+        state_.club_name = text;
         put(11, 20, std::string(59, ' '));
         return true;
     }
@@ -138,7 +138,7 @@ void Logger::clear_club_name_question() {
     colors(v_.normal, v_.background);
     put(14, 30, std::string(40, ' '));
     put(16, 23, std::string(40, ' '));
-    if (!s_.club_name.empty()) {
+    if (!state_.club_name.empty()) {
         heading_on_background();
         put(16, 23, "<ENTER>");
         colors(v_.bright, v_.background);
@@ -164,12 +164,12 @@ Stage Logger::band_mode_prompt() {
         colors(v_.normal, v_.background);
         put(14, 30, std::string(25, ' '));
         put(16, 30, std::string(20, ' '));
-        const bool has_band = !s_.band_file_name.empty();
+        const bool has_band = !state_.band_file_name.empty();
         if (has_band) {
             write_listing();
             show_band_choices();
         }
-        Field& f = s_.field;
+        Field& f = state_.field;
         f = Field{.row = 11, .col = 36, .max = 8, .chars = charset::letters_digits,
                   .clock_col = 5, .dash_before_letter = true};
         if (has_band) {
@@ -191,7 +191,7 @@ Stage Logger::band_mode_prompt() {
         std::string text = f.text;
         if (text.empty() && has_band) {
             play_sweep_down();
-            s_.rate_display_on = 1;
+            state_.rate_display_on = 1;
             colors(v_.normal, v_.background);
             return Stage::load_band_file;
         }
@@ -210,12 +210,12 @@ Stage Logger::band_mode_prompt() {
         // From here on the band is the new one, its count not yet: no function key acts
         // until it is loaded (the printer's waits come first).
         con_.disarm_all();
-        s_.band_file_name = chosen;
+        state_.band_file_name = chosen;
         write_listing();
         // A new band starts a new page for the spooler.
         printer_item([this] { p_.printer.flush(); });
-        if (s_.printer_on) band_printer_check();
-        s_.rate_display_on = 1;
+        if (state_.printer_on) band_printer_check();
+        state_.rate_display_on = 1;
         return Stage::load_band_file;
     }
 }
@@ -241,8 +241,8 @@ void Logger::show_band_choices() {
 }
 
 void Logger::draw_other_bands() {
-    s_.other_bands_total = 0;
-    s_.club_contacts = 0;
+    state_.other_bands_total = 0;
+    state_.club_contacts = 0;
     BandListing listing = band_listing();
     std::string current = band_mode_name();
     // In a club, each band-mode's row counts every station's contacts on it.
@@ -251,7 +251,7 @@ void Logger::draw_other_bands() {
         club_->refresh();
         for (const auto& [file, n] : club_->counts()) {
             club[file.substr(0, file.size() - 4)] += n;
-            s_.club_contacts += n;
+            state_.club_contacts += n;
         }
         club.erase(to_upper(current));  // counted in the grand total, not in the table
     }
@@ -260,7 +260,7 @@ void Logger::draw_other_bands() {
         if (e.line.compare(0, current.size(), current) == 0) continue;
         int contacts = static_cast<int>(e.size() / record_size);
         // Every other band counts in the total, also those the table has no room for.
-        s_.other_bands_total += contacts;
+        state_.other_bands_total += contacts;
         std::string name = e.name();
         if (auto it = club.find(to_upper(name.substr(0, name.find_last_not_of(' ') + 1)));
             it != club.end()) {
@@ -290,7 +290,7 @@ void Logger::draw_other_bands() {
         put(16, 30, "Other Bands  / Contacts");
         fg(v_.bright);
     }
-    int total = s_.contact_number - 1 + s_.other_bands_total + s_.club_contacts;
+    int total = state_.contact_number - 1 + state_.other_bands_total + state_.club_contacts;
     if (total > 0) {
         // Row 23 is the projection's: a first column full puts the total at the top of the
         // second, a full table puts it beside the heading.

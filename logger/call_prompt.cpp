@@ -8,7 +8,7 @@ namespace vt {
 static const char* const on_off_words[2] = {"OFF", "ON "};
 
 Stage Logger::restart_call_prompt() {
-    s_.call_entry.clear();
+    state_.call_entry.clear();
     con_.arm(3, [this] {
         border_back();
         continue_at(club_name_screen());
@@ -26,9 +26,9 @@ void Logger::draw_key_line() {
     s.set_window(24, 25);
     alert_bar(v_.bright);
     put(25, 1, " F1=Help  F2=Log   F3=Band   F4=Clock   F5 Sound|");
-    s.print(on_off_words[s_.sound_on ? 1 : 0]);
+    s.print(on_off_words[state_.sound_on ? 1 : 0]);
     s.print("   F6=KILL   F7 Printer|");
-    s.print(on_off_words[s_.printer_on ? 1 : 0]);
+    s.print(on_off_words[state_.printer_on ? 1 : 0]);
     s.print(" ");
     colors(v_.bright, v_.background);
     s.set_window(8, 24);
@@ -38,11 +38,11 @@ void Logger::draw_last_contact_line() {
     colors(v_.frame, v_.background);
     draw_last_contact_frame(p_.screen);
     colors(v_.accent, v_.background);
-    put(13, 20, s_.last_time);
-    put(13, 41, s_.last_call);
+    put(13, 20, state_.last_time);
+    put(13, 41, state_.last_call);
     // The class as typed, blank-filled to its field's 8 cells so that a longer one before it
     // is gone: the file's 9-character field with blanks after it would run into " Average ".
-    std::string cls = s_.last_class;
+    std::string cls = state_.last_class;
     while (!cls.empty() && cls.back() == ' ') cls.pop_back();
     if (cls.size() < 8) cls.resize(8, ' ');
     put(13, 61, cls);
@@ -76,16 +76,16 @@ void Logger::arm_main_keys() {
 
 Stage Logger::call_prompt() {
     draw_key_line();
-    s_.field.clock_col = 20;
+    state_.field.clock_col = 20;
     // The number shown is the band file's count + 1, whatever happened since it was loaded.
     follow_band_file();
     draw_other_bands();
     fg(v_.bright);
-    put(11, 5, using_commas(s_.contact_number, 5));
+    put(11, 5, using_commas(state_.contact_number, 5));
     put(11, 20, p_.clock.time_text());
-    if (s_.contact_number > 1) draw_last_contact_line();
+    if (state_.contact_number > 1) draw_last_contact_line();
     arm_main_keys();
-    Field& f = s_.field;
+    Field& f = state_.field;
     f = Field{.row = 11, .col = 40, .max = 8, .clock_col = 20};
     con_.arm(2, [this] {
         border_back();
@@ -103,13 +103,13 @@ Stage Logger::call_prompt() {
         // The main screen as F6 finds it there: the empty call field and the rate display.
         put(11, 41, std::string(8, '_'));
         put(11, 40, std::string(1, char(26)));
-        if (s_.contact_number > 1 && s_.rate_display_on) refresh_rate_display();
+        if (state_.contact_number > 1 && state_.rate_display_on) refresh_rate_display();
         return kill_last_contact();
     }
     edit_call_field();
     colors(v_.normal, v_.background);
-    s_.call_entry = f.text;
-    const std::string& e = s_.call_entry;
+    state_.call_entry = f.text;
+    const std::string& e = state_.call_entry;
 
     if (e.empty()) {
         play_two_tone();
@@ -134,7 +134,7 @@ Stage Logger::call_prompt() {
     if (e == "DISPLAY") return start_program("DISPLAY");
     if (e == "SORTVT") return start_program(v_.sort_program);
     if (e == "LOG") {
-        s_.rate_display_on = 0;
+        state_.rate_display_on = 0;
         return review_log(true);
     }
     if (e == "HELP") {
@@ -155,10 +155,10 @@ Stage Logger::quit_question() {
     put(11, 22, "   Quit and Exit to DOS Y/N");
     Key k = con_.wait_key();
     if (k.upper_case().code == 'Y') {
-        const int here = s_.contact_number - 1;
+        const int here = state_.contact_number - 1;
         farewell_ = "logging ended: " + std::to_string(here) + " contact" +
                     (here == 1 ? "" : "s") + " on " + band_mode_name() + ", " +
-                    std::to_string(here + s_.other_bands_total) + " on all bands; the log is in " +
+                    std::to_string(here + state_.other_bands_total) + " on all bands; the log is in " +
                     p_.dir.absolute_path();
         return Stage::end_program;
     }
@@ -189,7 +189,7 @@ void Logger::write_start_time() {
     double now = p_.clock.timer();
     write_or_ask(std::string(start_time_file) + " NOT saved",
                  [&] { write_state_number(p_.dir, start_time_file, now); });
-    s_.start_time = now;
+    state_.start_time = now;
 }
 
 Stage Logger::doc_command() {

@@ -4,12 +4,12 @@
 namespace vt {
 
 Stage Logger::after_clock_set() const {
-    return s_.startup_flag == 1 ? Stage::load_band_file : Stage::redraw_main_screen;
+    return state_.startup_flag == 1 ? Stage::load_band_file : Stage::redraw_main_screen;
 }
 
 Stage Logger::clock_set() {
     TextScreen& s = p_.screen;
-    Field& f = s_.field;
+    Field& f = state_.field;
     for (;;) {
         f.text.clear();
         f.pos = 0;
@@ -42,7 +42,7 @@ Stage Logger::clock_set() {
         p_.clock.set_time(f.text);
         // The set time stays with the contest, over a restart too.
         save_clock_offset();
-        s_.rate.restart_timer(p_.clock.timer());
+        state_.rate.restart_timer(p_.clock.timer());
         play_sweep_down();
         s.clear_window();
         return after_clock_set();
@@ -51,7 +51,7 @@ Stage Logger::clock_set() {
 
 bool Logger::edit_time_field() {
     TextScreen& s = p_.screen;
-    Field& f = s_.field;
+    Field& f = state_.field;
     for (;;) {
         f.chars = charset::digits;
         // The running clock before the wait, so it shows from the first moment.
@@ -79,11 +79,11 @@ bool Logger::edit_time_field() {
             ++f.pos;
             int at = 62 + f.pos;
             if (f.pos == 2 || f.pos == 5) {
-                key_sound(3000, 1 * s_.sound_on);
+                key_sound(3000, 1 * state_.sound_on);
                 key += ':';
                 ++f.pos;
             }
-            if (f.pos == 8) key_sound(3000, 6 * s_.sound_on);
+            if (f.pos == 8) key_sound(3000, 6 * state_.sound_on);
             colors(v_.bright, v_.background);
             put(11, at, key);
             colors(v_.normal, v_.background);

@@ -7,7 +7,7 @@
 namespace vt {
 
 Stage Logger::duplicate_check() {
-    if (s_.contact_number > max_contacts) {
+    if (state_.contact_number > max_contacts) {
         // The printed patterns hold four places: refuse the contact before anything is written.
         alert_bar(v_.bright);
         put(11, 4, fit(" Band file full: 9,999 contacts.  F3 to log on another band, any key ", 74));
@@ -16,10 +16,10 @@ Stage Logger::duplicate_check() {
         con_.wait_key();
         return Stage::redraw_main_screen;
     }
-    s_.call_entry = fit(s_.call_entry, call_width);
-    for (int i = 1; i <= s_.contact_number - 1; ++i) {
-        if (s_.call_table[i] == s_.call_entry) {
-            s_.dup_index = i;
+    state_.call_entry = fit(state_.call_entry, call_width);
+    for (int i = 1; i <= state_.contact_number - 1; ++i) {
+        if (state_.call_table[i] == state_.call_entry) {
+            state_.dup_index = i;
             return duplicate_display();
         }
     }
@@ -27,7 +27,7 @@ Stage Logger::duplicate_check() {
     // arrived from the others is all there is to check, nothing waits for the network.
     if (club_) {
         club_->refresh();
-        if (auto hit = club_->find(s_.band_file_name, s_.call_entry))
+        if (auto hit = club_->find(state_.band_file_name, state_.call_entry))
             return club_duplicate_display(*hit);
     }
     return class_section_entry();
@@ -37,10 +37,10 @@ Stage Logger::duplicate_display() {
     play_sweep_up();
     ContactRecord r;
     {
-        BandFile f(p_.dir, s_.band_file_name);
-        r = f.read_record(s_.dup_index);
+        BandFile f(p_.dir, state_.band_file_name);
+        r = f.read_record(state_.dup_index);
     }
-    return show_duplicate(s_.dup_index, r, "");
+    return show_duplicate(state_.dup_index, r, "");
 }
 
 Stage Logger::club_duplicate_display(const ClubContact& c) {
@@ -78,8 +78,8 @@ Stage Logger::show_duplicate(int number, const ContactRecord& r, const std::stri
         flash_tone(2000, 5);
         if (!con_.poll(0).none()) break;
     }
-    if (s_.dup_edit_flag == 1) return correct_contact(s_.correct_p, s_.correct_rec);
-    s_.dup_edit_flag = 0;
+    if (state_.dup_edit_flag == 1) return correct_contact(state_.correct_p, state_.correct_rec);
+    state_.dup_edit_flag = 0;
     return Stage::restart_call_prompt;
 }
 
@@ -94,16 +94,16 @@ static int leading_digits(const std::string& e) {
 
 Stage Logger::class_section_entry() {
     for (;;) {
-        sound(1000, 5 * s_.sound_on);
+        sound(1000, 5 * state_.sound_on);
         put(11, 60, std::string(9, ' '));
         con_.arm(1, [this] { show_class_help(); });
-        Field& f = s_.field;
+        Field& f = state_.field;
         f = Field{.row = 11, .col = 60, .max = 8, .chars = charset::letters_digits,
                   .clock_col = 20, .dash_after_letter = true};
         colors(v_.bright, v_.background);
         edit_field();
         std::string e = f.text;
-        s_.class_entry = e;
+        state_.class_entry = e;
         if (e.empty()) {
             play_two_tone();
             return Stage::restart_call_prompt;
@@ -125,18 +125,18 @@ Stage Logger::class_section_entry() {
             // The hyphen was rubbed out: put it back after the class.
             e = e.substr(0, keep) + "-" + e.substr(keep);
         }
-        s_.class_entry = e;
+        state_.class_entry = e;
         return record_contact();
     }
 }
 
 Stage Logger::record_contact() {
-    sound(2000, 5 * s_.sound_on);
+    sound(2000, 5 * state_.sound_on);
     const ContactRecord rec =
-        make_record(s_.call_entry, s_.class_entry, p_.clock.time_text().substr(0, 5));
+        make_record(state_.call_entry, state_.class_entry, p_.clock.time_text().substr(0, 5));
     // The contest's start goes to disk before its first contact: a kill between the two must
     // not leave contacts without a start time.
-    if (s_.contact_number == 1 && s_.other_bands_total == 0) write_start_time();
+    if (state_.contact_number == 1 && state_.other_bands_total == 0) write_start_time();
     // On stable storage before anything else happens: the printer may hang or fail next. A
     // disk that refuses it keeps the entry on screen until it is written or dropped. The
     // record goes right after the file's last one, never over a contact already in it; its
@@ -144,8 +144,8 @@ Stage Logger::record_contact() {
     int n = 0;
     bool in_step = true;
     const bool written = write_or_ask("contact NOT logged", [&] {
-        BandFile f(p_.dir, s_.band_file_name);
-        in_step = f.record_count() == s_.records;
+        BandFile f(p_.dir, state_.band_file_name);
+        in_step = f.record_count() == state_.records;
         n = f.append_record(rec);
     });
     if (!written) {
@@ -153,26 +153,26 @@ Stage Logger::record_contact() {
         return Stage::restart_call_prompt;
     }
     if (!in_step) follow_band_file(true);
-    if (static_cast<int>(s_.call_table.size()) < n + 2) s_.call_table.resize(n + 2);
-    s_.call_table[n] = s_.call_entry;
-    s_.last_class = rec.section;
-    s_.last_time = rec.time;
-    s_.last_call = s_.call_entry;
+    if (static_cast<int>(state_.call_table.size()) < n + 2) state_.call_table.resize(n + 2);
+    state_.call_table[n] = state_.call_entry;
+    state_.last_class = rec.section;
+    state_.last_time = rec.time;
+    state_.last_call = state_.call_entry;
     // The contact is in the file: count it now, before the printer can hang or fail, so that
     // a recovery or a function key served while the printer waits never lets the next
     // contact overwrite it, and a kill then takes this one.
-    s_.records = n;
-    s_.contact_number = n + 1;
+    state_.records = n;
+    state_.contact_number = n + 1;
     colors(v_.normal, v_.background);
-    if (s_.printer_on) {
+    if (state_.printer_on) {
         print_work_sheet_line(n);
-        if (++s_.printed_lines >= 50) {
+        if (++state_.printed_lines >= 50) {
             printer_item([this] { p_.printer.print("\n"); });
             printer_item([this] { p_.printer.line_end(); });
             print_page_header();
         }
     }
-    s_.rate.note_contact(p_.clock.timer());
+    state_.rate.note_contact(p_.clock.timer());
     return Stage::call_prompt;
 }
 

@@ -23,11 +23,11 @@ TrapRule trap_rule(int code, int line) {
 }
 
 Stage Logger::printer_timed_out() {
-    s_.printer_on = 0;
+    state_.printer_on = 0;
     if (v_.mono) {
         // No reload here: the count must still follow the band file, or the next contact
         // overwrites one already in it.
-        s_.contact_number = s_.records + 1;
+        state_.contact_number = state_.records + 1;
         colors(v_.bright, v_.background);
         play_sweep_down();
         return Stage::redraw_main_screen;
@@ -75,7 +75,7 @@ void Logger::printer_item(const std::function<void()>& item) {
             item();
             return;
         } catch (const Failure& f) {
-            const TrapRule rule = trap_rule(f.code, s_.error_line);
+            const TrapRule rule = trap_rule(f.code, state_.error_line);
             if (rule != TrapRule::printer_test_timeout && rule != TrapRule::printer_timeout &&
                 rule != TrapRule::printer_fault)
                 throw;
@@ -85,7 +85,7 @@ void Logger::printer_item(const std::function<void()>& item) {
         // continuations must reach the stage loop.
         const Failure& f = *failed;
         bool switch_off = false;
-        switch (trap_rule(f.code, s_.error_line)) {
+        switch (trap_rule(f.code, state_.error_line)) {
             case TrapRule::printer_test_timeout:
             case TrapRule::printer_timeout:
                 switch_off = true;
@@ -111,9 +111,9 @@ void Logger::printer_item(const std::function<void()>& item) {
         }
         if (!switch_off) continue;
         const bool told = tell_printer_off(f);
-        if (s_.error_line == error_line::printer_test) {
+        if (state_.error_line == error_line::printer_test) {
             // The start-up goes on to the clock question with the reason still up.
-            s_.printer_on = 0;
+            state_.printer_on = 0;
             return;
         }
         if (told) con_.wait_ticks(printer_off_notice_ticks);
@@ -122,16 +122,16 @@ void Logger::printer_item(const std::function<void()>& item) {
 }
 
 Stage Logger::error_trap(const Failure& f) {
-    switch (trap_rule(f.code, s_.error_line)) {
+    switch (trap_rule(f.code, state_.error_line)) {
         case TrapRule::missing_file:
             con_.arm(1, [this] { show_band_help(); });
             return Stage::club_name_screen;
         case TrapRule::clock_refused:
             play_rising_alert();
-            s_.field.pos = 0;
+            state_.field.pos = 0;
             return Stage::clock_set;
         case TrapRule::overflow:
-            s_.rate.restart_timer(p_.clock.timer());
+            state_.rate.restart_timer(p_.clock.timer());
             return Stage::restart_call_prompt;
         case TrapRule::printer_test_timeout:
         case TrapRule::printer_timeout:

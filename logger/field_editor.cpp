@@ -89,8 +89,8 @@ void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
 double Logger::ticks_to_next_change() {
     double t = p_.clock.timer();
     double wait = 1.0 - std::fmod(t, 1.0);
-    if (s_.contact_number > 1 && s_.rate_display_on) {
-        wait = std::min(wait, s_.rate.seconds_to_next_second(t));
+    if (state_.contact_number > 1 && state_.rate_display_on) {
+        wait = std::min(wait, state_.rate.seconds_to_next_second(t));
     }
     // The timer moves in whole ticks: a change shows at most one tick late.
     return std::clamp(std::ceil(wait * ticks_per_second), 1.0, ticks_per_second);
@@ -102,7 +102,7 @@ void Logger::edit_field() {
     struct Surroundings final : FieldSurroundings {
         Logger& l;
         explicit Surroundings(Logger& logger) : l(logger) {}
-        bool rate_shown() const { return l.s_.contact_number > 1 && l.s_.rate_display_on; }
+        bool rate_shown() const { return l.state_.contact_number > 1 && l.state_.rate_display_on; }
         void show_live_items(int clock_col) override {
             // Midnight: the time since the last contact counts on across it (the rate display
             // takes the day's turn), so the timer is not restarted and no seconds are lost.
@@ -113,17 +113,17 @@ void Logger::edit_field() {
         Key wait_for_key() override { return l.con_.poll(l.ticks_to_next_change()); }
         void key_came() override {
             // The time since the last contact as the key came: ENTER takes it for the interval.
-            if (rate_shown()) l.s_.rate.advance(l.p_.clock.timer());
+            if (rate_shown()) l.state_.rate.advance(l.p_.clock.timer());
         }
         void click() override { l.key_click(); }
         void limit() override { l.limit_signal(); }
         void refusal() override { l.refusal_buzz(); }
     } around(*this);
-    vt::edit_field(s_.field, p_.screen, around);
+    vt::edit_field(state_.field, p_.screen, around);
 }
 
 void Logger::edit_call_field() {
-    s_.field.chars = charset::call_sign;
+    state_.field.chars = charset::call_sign;
     edit_field();
 }
 

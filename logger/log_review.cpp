@@ -17,15 +17,15 @@ void Logger::arm_edit_help() {
 Stage Logger::search_log() {
     put(13, 4, std::string(73, ' '));
     put(14, 4, std::string(73, ' '));
-    const std::string key = s_.call_entry.substr(1);
+    const std::string key = state_.call_entry.substr(1);
     arm_edit_help();
     if (key == "CALL") {
         show_edit_help();
         return Stage::redraw_main_screen;
     }
-    BandFile f(p_.dir, s_.band_file_name);
-    for (int p = 1; p <= s_.contact_number - 1; ++p) {
-        if (s_.call_table[p].find(key) == std::string::npos) continue;
+    BandFile f(p_.dir, state_.band_file_name);
+    for (int p = 1; p <= state_.contact_number - 1; ++p) {
+        if (state_.call_table[p].find(key) == std::string::npos) continue;
         const ContactRecord rec = f.read_record(p);
         put(11, 5, using_commas(p, 5));
         put(11, 20, rec.time);
@@ -59,14 +59,14 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     struct ClearFlag {
         int& flag;
         ~ClearFlag() { flag = 0; }
-    } clear_flag{s_.dup_edit_flag};
+    } clear_flag{state_.dup_edit_flag};
 
     put(13, 5, std::string(70, ' '));
     put(14, 5, std::string(70, ' '));
     play_sweep_up();
     put(13, 23, "Enter change ");
     arm_edit_help();
-    Field& f = s_.field;
+    Field& f = state_.field;
     f = Field{.row = 13, .col = 40, .max = 8, .clock_col = 20};
     edit_call_field();
     const std::string call = f.text;
@@ -74,19 +74,19 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     // Refused only when another recorded contact has exactly the corrected call, as the
     // entry's check does: K1AB is not a duplicate of K1ABC.
     const std::string wanted = fit(call, call_width);
-    if (!call.empty() && wanted != s_.call_table[p]) {
-        s_.call_entry = call;
-        s_.dup_edit_flag = 1;
-        for (int i = 1; i <= s_.contact_number - 1; ++i) {
-            if (i != p && s_.call_table[i] == wanted) {
-                s_.dup_index = i;
-                s_.correct_p = p;
-                s_.correct_rec = rec;
+    if (!call.empty() && wanted != state_.call_table[p]) {
+        state_.call_entry = call;
+        state_.dup_edit_flag = 1;
+        for (int i = 1; i <= state_.contact_number - 1; ++i) {
+            if (i != p && state_.call_table[i] == wanted) {
+                state_.dup_index = i;
+                state_.correct_p = p;
+                state_.correct_rec = rec;
                 return duplicate_display();
             }
         }
     }
-    s_.dup_edit_flag = 0;
+    state_.dup_edit_flag = 0;
 
     f = Field{.row = 13, .col = 60, .max = 8, .clock_col = 20, .dash_after_letter = true};
     edit_call_field();
@@ -94,13 +94,13 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
 
     // The table changes with the file, so that a correction abandoned on the way leaves the
     // duplicate check and the file agreeing.
-    const std::string new_call = call.empty() ? s_.call_table[p] : fit(call, call_width);
+    const std::string new_call = call.empty() ? state_.call_table[p] : fit(call, call_width);
     if (!write_or_ask("correction NOT saved", [&] {
-            BandFile out(p_.dir, s_.band_file_name);
+            BandFile out(p_.dir, state_.band_file_name);
             out.write_record(p, make_record(new_call, section, rec.time));
         }))
         return Stage::redraw_main_screen;
-    s_.call_table[p] = new_call;
+    state_.call_table[p] = new_call;
     play_sweep_down();
     scr().set_window(8, 24);
     scr().clear_window();
@@ -111,10 +111,10 @@ Stage Logger::review_log(bool ask_start) {
     set_region(error_line::after_clock);
     TextScreen& s = scr();
     colors(v_.normal, v_.background);
-    const int last = s_.contact_number - 1;
+    const int last = state_.contact_number - 1;
     int start = last;
-    if (ask_start && s_.contact_number <= 1) {
-        s_.rate_display_on = 1;
+    if (ask_start && state_.contact_number <= 1) {
+        state_.rate_display_on = 1;
         return Stage::restart_call_prompt;
     }
     con_.arm(1, [this] { show_log_help(); });
@@ -124,7 +124,7 @@ Stage Logger::review_log(bool ask_start) {
         draw_review_frame(s);
         put(11, 15, "Enter start point for log display or <ENTER> for all");
         put(13, 35, "F1 for HELP");
-        Field& f = s_.field;
+        Field& f = state_.field;
         f = Field{.row = 11, .col = 70, .max = 4, .chars = charset::digits, .clock_col = 4};
         edit_field();
         const int typed = static_cast<int>(leading_number(f.text));
@@ -143,7 +143,7 @@ Stage Logger::review_log(bool ask_start) {
         colors(v_.bright, v_.background);
     };
     start_page();
-    BandFile f(p_.dir, s_.band_file_name);
+    BandFile f(p_.dir, state_.band_file_name);
     int line = 0;
     for (int p = start; p >= 1; --p) {
         const ContactRecord rec = f.read_record(p);
@@ -163,7 +163,7 @@ Stage Logger::review_log(bool ask_start) {
             play_sweep_down();
             // The monochrome build leaves the page standing; the main screen redraw clears it.
             if (!v_.mono) s.clear_window();
-            s_.rate_display_on = 1;
+            state_.rate_display_on = 1;
             return Stage::redraw_main_screen;
         }
         play_sweep_up();
@@ -175,7 +175,7 @@ Stage Logger::review_log(bool ask_start) {
     colors(v_.normal, v_.background);
     f.close();
     con_.wait_key();
-    s_.rate_display_on = 1;
+    state_.rate_display_on = 1;
     play_sweep_down();
     return Stage::redraw_main_screen;
 }
@@ -184,7 +184,7 @@ Stage Logger::kill_last_contact() {
     set_region(error_line::after_clock);
     // The contact offered is the band file's last.
     follow_band_file();
-    if (s_.records < 1) return Stage::redraw_main_screen;
+    if (state_.records < 1) return Stage::redraw_main_screen;
     TextScreen& s = scr();
     // However the question is left (a function key too), it is over.
     struct Asking {
@@ -201,7 +201,7 @@ Stage Logger::kill_last_contact() {
             s.color(v_.bright, v_.alert, v_.alert);
             put(14, 39, "DELETE Y/N");
         }
-        put(13, 40, " " + s_.last_call);
+        put(13, 40, " " + state_.last_call);
         flash_tone(1000, 3);
         if (v_.mono) {
             colors(v_.normal, v_.background);
@@ -220,25 +220,25 @@ Stage Logger::kill_last_contact() {
     if (k.upper_case().code == 'Y') {
         // The record goes from the file too: a killed contact must not come back after a
         // restart, nor be counted, sorted or exported.
-        const int keep = s_.records - 1;
+        const int keep = state_.records - 1;
         if (!write_or_ask("kill NOT done", [&] {
-                BandFile f(p_.dir, s_.band_file_name);
+                BandFile f(p_.dir, state_.band_file_name);
                 f.truncate_records(keep);
             }))
             return Stage::redraw_main_screen;
-        s_.last_call.clear();
-        s_.last_class.clear();
-        s_.last_time.clear();
+        state_.last_call.clear();
+        state_.last_class.clear();
+        state_.last_time.clear();
         if (keep > 0) {
-            BandFile f(p_.dir, s_.band_file_name);
+            BandFile f(p_.dir, state_.band_file_name);
             const ContactRecord r = f.read_record(keep);
-            s_.last_call = r.call;
-            s_.last_class = r.section;
-            s_.last_time = r.time;
+            state_.last_call = r.call;
+            state_.last_class = r.section;
+            state_.last_time = r.time;
         }
-        s_.records = keep;
-        s_.contact_number = keep + 1;
-        s_.rate.forget_contact();
+        state_.records = keep;
+        state_.contact_number = keep + 1;
+        state_.rate.forget_contact();
     }
     return Stage::redraw_main_screen;
 }

@@ -74,7 +74,7 @@ void Logger::alert_bar(int text_fg) {
 void Logger::heading_on_background() { colors(v_.heading, v_.background); }
 
 std::string Logger::band_mode_name() const {
-    const std::string& b = s_.band_file_name;
+    const std::string& b = state_.band_file_name;
     return b.size() >= 4 ? b.substr(0, b.size() - 4) : std::string();
 }
 
@@ -84,7 +84,7 @@ Stage Logger::start_of_program() {
     p_.screen.color(v_.normal, v_.background, 0);
     p_.screen.clear_window_and_key_line();
     // The colour roles are the variant's; the initial values are a fresh state.
-    s_ = LoggerState{};
+    state_ = LoggerState{};
     // A replica of another laptop's station is refused before anything, the lock file
     // included, is written into it.
     club_ = Club::of(p_.dir.path());
@@ -126,7 +126,7 @@ double Logger::event_start() const {
     if (club_) {
         if (auto first = club_->earliest_start()) return first->seconds;
     }
-    return s_.start_time;
+    return state_.start_time;
 }
 
 void Logger::refuse_folder_in_use(const std::string& holder) {
@@ -174,7 +174,7 @@ Stage Logger::title_block() {
     // A state file that is missing or damaged is the first run for its value: the error trap
     // opens the club name screen, which with the band prompt offers what could be read.
     if (!read_contest_state()) throw Failure(failure::file_not_found, "a state file is missing");
-    s_.startup_flag = 1;
+    state_.startup_flag = 1;
     return startup_questions();
 }
 
@@ -215,10 +215,10 @@ Stage Logger::startup_questions() {
     }
     Key k = clock_wait();
     if (k.code == 'Y') {
-        s_.printer_on = 1;
+        state_.printer_on = 1;
         printer_test();
     } else {
-        s_.printer_on = 0;
+        state_.printer_on = 0;
     }
     fg(14);
     put(10, 26, "Is the clocks time correct??   N/");
@@ -232,19 +232,19 @@ Stage Logger::startup_questions() {
 }
 
 Stage Logger::load_band_file() {
-    s_.startup_flag = 0;
+    state_.startup_flag = 0;
     // No function key acts until the new band's main screen stands: one served during the
     // load or the heading (an operator silencing the sweep, say) would continue with the
     // screen, or the count, of the band before. Such a key waits for the call-sign prompt.
     con_.disarm_all();
     std::optional<BandFile> opened;
     try {
-        opened.emplace(p_.dir, s_.band_file_name);
+        opened.emplace(p_.dir, state_.band_file_name);
     } catch (const Failure& e) {
         if (e.code != failure::bad_file_name) throw;
         // A link out of the contest folder, or something else that is no file: never logged
         // into. The band prompt asks for another.
-        set_start_note(s_.band_file_name + " is no file of this folder: choose another band");
+        set_start_note(state_.band_file_name + " is no file of this folder: choose another band");
         return ask_for_band();
     }
     BandFile& f = *opened;
@@ -262,12 +262,12 @@ Stage Logger::load_band_file() {
 
 void Logger::take_band_file(const BandFile& f, bool show) {
     const int n = f.record_count();
-    if (static_cast<int>(s_.call_table.size()) < n + 2) s_.call_table.resize(n + 2);
+    if (static_cast<int>(state_.call_table.size()) < n + 2) state_.call_table.resize(n + 2);
     const std::string name = band_mode_name();
     ContactRecord last;
     for (int p = 1; p <= n; ++p) {
         ContactRecord r = f.read_record(p);
-        s_.call_table[p] = r.call;
+        state_.call_table[p] = r.call;
         if (show) {
             put(8, 25, "Loading" + plain_number(p) + r.call + " for " + name);
             con_.show_progress();
@@ -275,18 +275,18 @@ void Logger::take_band_file(const BandFile& f, bool show) {
         last = r;
     }
     if (show && n > 0) con_.show();  // the last count, before it is blanked
-    s_.last_call = last.call;
-    s_.last_class = last.section;
-    s_.last_time = last.time;
+    state_.last_call = last.call;
+    state_.last_class = last.section;
+    state_.last_time = last.time;
     // The count goes with the table it was read with: the next contact is the file's next.
-    s_.records = n;
-    s_.contact_number = n + 1;
+    state_.records = n;
+    state_.contact_number = n + 1;
 }
 
 void Logger::follow_band_file(bool always) {
     try {
-        BandFile f(p_.dir, s_.band_file_name);
-        if (always || f.record_count() != s_.records) take_band_file(f, false);
+        BandFile f(p_.dir, state_.band_file_name);
+        if (always || f.record_count() != state_.records) take_band_file(f, false);
     } catch (const Failure&) {
         // The count as last known stands; recording says what is wrong with the disk.
     }
@@ -299,7 +299,7 @@ Stage Logger::show_band_heading() {
     if (v_.mono) colors(15, v_.background);
     put(6, 1, std::string(80, ' '));
     heading_on_background();
-    put(6, centred_column(static_cast<int>(s_.club_name.size())), s_.club_name);
+    put(6, centred_column(static_cast<int>(state_.club_name.size())), state_.club_name);
     fg(v_.accent);
     put(7, 29, " is now logging ");
     fg(v_.bright);
@@ -308,9 +308,9 @@ Stage Logger::show_band_heading() {
     colors(v_.normal, v_.background);
     // The count as last loaded, kept up to date by recording and killing, so coming back here
     // without a load never moves the next contact over one already recorded.
-    s_.contact_number = s_.records + 1;
-    s_.rate.start(p_.clock.timer());
-    if (s_.printer_on) print_page_header();
+    state_.contact_number = state_.records + 1;
+    state_.rate.start(p_.clock.timer());
+    if (state_.printer_on) print_page_header();
     return Stage::redraw_main_screen;
 }
 
@@ -332,7 +332,7 @@ Stage Logger::redraw_main_screen() {
     // Whatever screen came before (a function key may leave one mid-flash), the main screen
     // has its own colours, border and rate display.
     border_back();
-    s_.rate_display_on = 1;
+    state_.rate_display_on = 1;
     s.set_window(8, 24);
     colors(v_.normal, v_.background);
     s.clear_window();

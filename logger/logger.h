@@ -93,7 +93,7 @@ public:
     // EndProgram with its path).
     void run();
 
-    LoggerState& state() { return s_; }
+    LoggerState& state() { return state_; }
     const Variant& variant() const { return v_; }
     Console& console() { return con_; }
     // After run() returns: one line on how the run ended, for after the terminal is given
@@ -265,7 +265,7 @@ private:
     void alert_bar(int text_fg);
     // The heading colour on the background.
     void heading_on_background();
-    void set_region(int line) { s_.error_line = line; }
+    void set_region(int line) { state_.error_line = line; }
     [[noreturn]] void continue_at(Stage st) { throw ContinueAt{st}; }
     // Shows the running clock at row 11, column 5 until a key arrives; the key upper-cased.
     Key clock_wait();
@@ -289,7 +289,7 @@ private:
     Platform& p_;
     Variant v_;
     Console con_;
-    LoggerState s_;
+    LoggerState state_;
     FolderLock lock_;
     std::unique_ptr<Club> club_;  // null for a single station
     std::string farewell_;

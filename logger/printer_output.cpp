@@ -28,11 +28,11 @@ void Logger::print_page_header() {
     Printer& pr = p_.printer;
     alert_bar(v_.normal);
     put(13, 4, "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec");
-    int len = static_cast<int>(s_.club_name.size());
-    int c = static_cast<int>(round_half_even(40 - len / 2.0));
+    int len = static_cast<int>(state_.club_name.size());
+    int c = centred_column(len);
     under_busy_message(75, [&] {
         printer_item([&] { pr.tab_to(c); });
-        printer_item([&] { pr.print(s_.club_name); });
+        printer_item([&] { pr.print(state_.club_name); });
         printer_item([&] { pr.line_end(); });
         printer_item([&] { pr.tab_to(30); });
         printer_item([&] { pr.print("log work sheet for " + band_mode_name()); });
@@ -49,7 +49,7 @@ void Logger::print_page_header() {
     printer_item([&] { pr.line_end(); });
     printer_item([&] { pr.line_end(); });
     printer_item([&] { pr.line_end(); });
-    s_.printed_lines = 0;
+    state_.printed_lines = 0;
 }
 
 void Logger::print_work_sheet_line(int contact) {
@@ -58,14 +58,14 @@ void Logger::print_work_sheet_line(int contact) {
     put(13, 4, "Printing.  If message stays check printer or it will be taken off-line");
     p_.screen.line_end();
     const std::string number = using_plain(contact, 4);
-    const std::string avg = using_commas(s_.rate.average_interval, 5);
+    const std::string avg = using_commas(state_.rate.average_interval, 5);
     under_busy_message(70, [&] {
         printer_item([&] { pr.tab_to(11); });
         printer_item([&] { pr.print(number); });
         printer_item([&] { pr.tab_to(21); });
-        printer_item([&] { pr.print(s_.call_entry); });
+        printer_item([&] { pr.print(state_.call_entry); });
         printer_item([&] { pr.tab_to(35); });
-        printer_item([&] { pr.print(s_.class_entry); });
+        printer_item([&] { pr.print(state_.class_entry); });
         printer_item([&] { pr.tab_to(50); });
         printer_item([&] { pr.print(p_.clock.time_text()); });
         printer_item([&] { pr.tab_to(70); });
@@ -93,7 +93,7 @@ void Logger::draw_live_while_printing() {
     const Cell& clock = s.cell(11, 20);
     colors(clock.fg, clock.bg);
     put(11, 20, p_.clock.time_text());
-    if (s_.contact_number > 1 && s_.rate_display_on) refresh_rate_display();
+    if (state_.contact_number > 1 && state_.rate_display_on) refresh_rate_display();
     for (int c = 1; c <= TextScreen::cols; ++c) {
         const Cell& was = row13[c - 1];
         if (s.cell(13, c) == was) continue;
@@ -103,7 +103,7 @@ void Logger::draw_live_while_printing() {
 }
 
 void Logger::printer_test() {
-    s_.printer_on = 1;
+    state_.printer_on = 1;
     put(11, 4, "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec");
     set_region(error_line::printer_test);
     printer_item([this] { p_.printer.line_end(); });
@@ -121,7 +121,7 @@ void Logger::band_printer_check() {
     s.clear_window();
     colors(v_.frame, v_.background);
     draw_entry_frame(s);
-    colors(v_.mono ? 15 : v_.alert, v_.background);
+    colors(v_.alert, v_.background);
     put(10, 15, "The PRINTER is either not connected or is not selected.");
     s.line_end();
     put(11, 10, "If this is not corrected within 30 seconds printer will be disabled");
@@ -132,20 +132,20 @@ void Logger::band_printer_check() {
         // The new band is chosen but not loaded yet: a printer switched off by its time-out
         // still leads to loading it, as the band change would have, or the next contact would
         // go to the new band's file with the old band's count and call signs.
-        if (s_.printer_on) throw;
-        s_.rate_display_on = 1;
+        if (state_.printer_on) throw;
+        state_.rate_display_on = 1;
         continue_at(Stage::load_band_file);
     }
     colors(v_.normal, v_.background);
 }
 
 void Logger::printer_toggle() {
-    if (s_.printer_on) {
-        s_.printer_on = 0;
+    if (state_.printer_on) {
+        state_.printer_on = 0;
         printer_item([this] { p_.printer.flush(); });
         play_sweep_down();
     } else {
-        s_.printer_on = 1;
+        state_.printer_on = 1;
         print_page_header();
         play_sweep_up();
     }

@@ -108,11 +108,11 @@ void RateDisplay::forget_contact() {
 }
 
 int Logger::contacts_on_all_bands() const {
-    return s_.contact_number - 1 + s_.other_bands_total + s_.club_contacts;
+    return state_.contact_number - 1 + state_.other_bands_total + state_.club_contacts;
 }
 
 void Logger::refresh_rate_display() {
-    s_.rate.draw(p_.screen, v_, p_.clock.timer(), event_start(), contacts_on_all_bands());
+    state_.rate.draw(p_.screen, v_, p_.clock.timer(), event_start(), contacts_on_all_bands());
 }
 
 }  // namespace vt

@@ -13,8 +13,8 @@ void Logger::key_sound(int hz, double ticks) {
     con_.key_tone(hz, ticks);
 }
 
-void Logger::key_click() { key_sound(v_.click.hz, v_.click.ticks * s_.sound_on); }
-void Logger::refusal_buzz() { key_sound(v_.buzz.hz, v_.buzz.ticks * s_.sound_on); }
+void Logger::key_click() { key_sound(v_.click.hz, v_.click.ticks * state_.sound_on); }
+void Logger::refusal_buzz() { key_sound(v_.buzz.hz, v_.buzz.ticks * state_.sound_on); }
 
 void Logger::limit_signal() {
     // Like a key's tone, the beep is left out when the next key is already there: a paste
@@ -22,41 +22,41 @@ void Logger::limit_signal() {
     if (v_.limit_is_beep) {
         if (!con_.key_waiting()) con_.beep();
     } else {
-        key_sound(v_.limit_tone.hz, v_.limit_tone.ticks * s_.sound_on);
+        key_sound(v_.limit_tone.hz, v_.limit_tone.ticks * state_.sound_on);
     }
 }
 
 void Logger::flash_tone(int hz, double ticks) {
-    if (s_.sound_on) sound(hz, ticks);
+    if (state_.sound_on) sound(hz, ticks);
     else con_.wait_ticks(ticks);
 }
 
 void Logger::play_sweep_up() {
-    if (!s_.sound_on) return;
+    if (!state_.sound_on) return;
     for (int hz = 999; hz <= 2599; hz += 100) sound(hz, hz / 10000.0);
 }
 
 void Logger::play_sweep_down() {
-    if (!s_.sound_on) return;
+    if (!state_.sound_on) return;
     for (int hz = 2599; hz >= 999; hz -= 100) sound(hz, hz / 10000.0);
 }
 
 void Logger::play_rising_alert() {
-    if (!s_.sound_on) return;
+    if (!state_.sound_on) return;
     for (int hz = 1000; hz <= 1500; hz += 100) sound(hz, hz / 1000.0);
 }
 
 void Logger::play_two_tone() {
-    if (!s_.sound_on) return;
+    if (!state_.sound_on) return;
     sound(600, 3);
     sound(350, 5);
 }
 
 void Logger::toggle_sound() {
-    if (s_.sound_on) {
-        s_.sound_on = 0;
+    if (state_.sound_on) {
+        state_.sound_on = 0;
     } else {
-        s_.sound_on = 1;
+        state_.sound_on = 1;
         play_rising_alert();
     }
 }

@@ -62,24 +62,24 @@ std::string joined(const std::vector<std::string>& names) {
 }  // namespace
 
 void Logger::show_start_note() {
-    if (s_.start_note.empty()) return;
+    if (state_.start_note.empty()) return;
     TextScreen& s = p_.screen;
     const int top = s.window_top(), bottom = s.window_bottom();
     const int fg = s.foreground(), bg = s.background();
     s.set_window(1, 25);
     alert_bar(v_.bright);
-    put(25, 1, fit(s_.start_note, 80));
+    put(25, 1, fit(state_.start_note, 80));
     s.set_window(top, bottom);
     s.color(fg, bg);
 }
 
 void Logger::set_start_note(const std::string& text) {
-    s_.start_note = text;
+    state_.start_note = text;
     show_start_note();
 }
 
 bool Logger::read_contest_state() {
-    s_.start_note.clear();
+    state_.start_note.clear();
     std::vector<std::string> unreadable;  // taken as missing: the set-up asks again
     bool complete = true;
     bool missing = false;
@@ -102,7 +102,7 @@ bool Logger::read_contest_state() {
 
     auto club = state_item(p_.dir, club_name_file, missing);
     if (club && is_club_name(*club)) {
-        s_.club_name = club->substr(0, club_name_chars);
+        state_.club_name = club->substr(0, club_name_chars);
     } else {
         if (!missing) unreadable.push_back(club_name_file);
         complete = false;
@@ -110,7 +110,7 @@ bool Logger::read_contest_state() {
 
     auto band = state_item(p_.dir, pres_band_file, missing);
     if (band && is_band_file_name(*band)) {
-        s_.band_file_name = *band;
+        state_.band_file_name = *band;
     } else {
         if (!missing) unreadable.push_back(pres_band_file);
         complete = false;
@@ -119,13 +119,13 @@ bool Logger::read_contest_state() {
     auto item = state_item(p_.dir, start_time_file, missing);
     auto start = item ? number_item(*item) : std::nullopt;
     if (start && *start >= 0 && *start < seconds_per_day) {
-        s_.start_time = *start;
+        state_.start_time = *start;
     } else {
         const bool damaged = !missing;
         // Contacts were made, so the contest has begun: its start is the first of them, and
         // the file is written again, dated then, for the export to date the log by.
         if (auto rebuilt = start_from_first_contacts(p_.dir, p_.clock.offset_seconds())) {
-            s_.start_time = rebuilt->seconds_of_day;
+            state_.start_time = rebuilt->seconds_of_day;
             write_or_ask(std::string(start_time_file) + " NOT saved", [&] {
                 write_state_number(p_.dir, start_time_file, rebuilt->seconds_of_day);
                 p_.dir.set_modified(start_time_file, rebuilt->system_time);
