@@ -29,7 +29,8 @@ struct Failure : std::runtime_error {
     int code;
     int sys_errno;  // the system's reason when a system call failed, else 0
     explicit Failure(int c, const std::string& what = {}, int err = 0)
-        : std::runtime_error(what.empty() ? "failure " + std::to_string(c) : what), code(c),
+        : std::runtime_error(what.empty() ? "failure " + std::to_string(c) : what),
+          code(c),
           sys_errno(err) {}
 };
 

@@ -9,9 +9,13 @@
 
 namespace vt {
 
-long round_half_even(double value) { return std::lrint(value); }
+long round_half_even(double value) {
+    return std::lrint(value);
+}
 
-int centred_column(int len) { return static_cast<int>(round_half_even(40 - len / 2.0)); }
+int centred_column(int len) {
+    return static_cast<int>(round_half_even(40 - len / 2.0));
+}
 
 static std::string pad_left(const std::string& digits, int width) {
     if (static_cast<int>(digits.size()) > width) return "%" + digits;
@@ -41,7 +45,9 @@ std::string using_commas(double value, int width) {
     return pad_left(out, width);
 }
 
-std::string using_plain(double value, int width) { return pad_left(whole(value), width); }
+std::string using_plain(double value, int width) {
+    return pad_left(whole(value), width);
+}
 
 std::string plain_number(double value) {
     std::string digits;
@@ -64,32 +70,45 @@ std::string two_digits(int value) {
 
 int failure_from_errno(int err) {
     switch (err) {
-        case ENOENT: return failure::file_not_found;
+        case ENOENT:
+            return failure::file_not_found;
         case ENOSPC:
-        case EDQUOT: return failure::disk_full;
+        case EDQUOT:
+            return failure::disk_full;
         case EACCES:
         case EPERM:
-        case EROFS: return failure::permission_denied;
+        case EROFS:
+            return failure::permission_denied;
         // A link out of the folder, a link loop, a name no file system takes.
         case EXDEV:
         case ELOOP:
-        case ENAMETOOLONG: return failure::bad_file_name;
-        default: return failure::device_io_error;
+        case ENAMETOOLONG:
+            return failure::bad_file_name;
+        default:
+            return failure::device_io_error;
     }
 }
 
 std::string system_reason(int err) {
     switch (err) {
         case ENOSPC:
-        case EDQUOT: return "disk full";
+        case EDQUOT:
+            return "disk full";
         case EACCES:
-        case EPERM: return "permission denied";
-        case EROFS: return "read-only disk";
-        case ENOENT: return "does not exist";
-        case ENOTDIR: return "a part of its path is not a folder";
-        case EISDIR: return "is a folder";
-        case EIO: return "disk I/O error";
-        default: break;
+        case EPERM:
+            return "permission denied";
+        case EROFS:
+            return "read-only disk";
+        case ENOENT:
+            return "does not exist";
+        case ENOTDIR:
+            return "a part of its path is not a folder";
+        case EISDIR:
+            return "is a folder";
+        case EIO:
+            return "disk I/O error";
+        default:
+            break;
     }
     // The system's words, begun in lower case to stand inside a line ("No such device").
     std::string text = std::strerror(err);
@@ -105,19 +124,32 @@ std::string failure_detail(const Failure& f) {
 
 std::string failure_meaning(int code) {
     switch (code) {
-        case failure::illegal_function_call: return "illegal function call";
-        case failure::overflow: return "overflow";
-        case 7: return "out of memory";
-        case failure::device_timeout: return "device time-out";
-        case failure::device_fault: return "device fault";
-        case failure::out_of_paper: return "out of paper";
-        case failure::file_not_found: return "file not found";
-        case failure::device_io_error: return "device I/O error";
-        case failure::disk_full: return "disk full";
-        case failure::input_past_end: return "input past end of file";
-        case failure::bad_record_number: return "bad record number";
-        case failure::permission_denied: return "permission denied";
-        default: return "run-time failure";
+        case failure::illegal_function_call:
+            return "illegal function call";
+        case failure::overflow:
+            return "overflow";
+        case 7:
+            return "out of memory";
+        case failure::device_timeout:
+            return "device time-out";
+        case failure::device_fault:
+            return "device fault";
+        case failure::out_of_paper:
+            return "out of paper";
+        case failure::file_not_found:
+            return "file not found";
+        case failure::device_io_error:
+            return "device I/O error";
+        case failure::disk_full:
+            return "disk full";
+        case failure::input_past_end:
+            return "input past end of file";
+        case failure::bad_record_number:
+            return "bad record number";
+        case failure::permission_denied:
+            return "permission denied";
+        default:
+            return "run-time failure";
     }
 }
 

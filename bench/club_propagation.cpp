@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         // A contact every few seconds at most, as operators log them, not a burst.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }

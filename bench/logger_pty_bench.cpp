@@ -27,7 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secs(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double secs(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 struct Child {
     pid_t pid = -1;
@@ -138,8 +140,9 @@ std::string folder_with(int contacts) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string program = std::filesystem::absolute(
-        argc > 1 ? argv[1] : std::string(VT_BINARY_DIR) + "/VT-COLOR").string();
+    std::string program =
+        std::filesystem::absolute(argc > 1 ? argv[1] : std::string(VT_BINARY_DIR) + "/VT-COLOR")
+            .string();
     signal(SIGPIPE, SIG_IGN);
 
     // Start-up to the first question, then loading 9,999 contacts to the call-sign prompt.

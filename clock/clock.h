@@ -9,7 +9,7 @@
 namespace vt {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Seconds since midnight, in whole ticks of 1/18.2 s.
     virtual double timer() = 0;
@@ -39,7 +39,7 @@ double to_ticks_resolution(double seconds);
 // System UTC plus an offset. The offset is handed on to programs started in this one's place
 // through the environment variable VT_CLOCK_OFFSET.
 class SystemClock : public Clock {
-public:
+  public:
     SystemClock();
     double timer() override;
     std::string time_text() override;
@@ -51,7 +51,7 @@ public:
     // Puts the offset into the environment for the next program.
     void export_offset() const;
 
-private:
+  private:
     double now() const;  // seconds since the epoch, offset applied
     long offset_ = 0;
 };

@@ -210,8 +210,8 @@ void Club::refresh_start(Station& st) {
             st.start.reset();
             if (auto text = read_small_file(start_path)) {
                 auto items = state_items(*text);
-                if (!items.empty() && items[0].find_first_not_of(" 0123456789.") ==
-                                          std::string::npos) {
+                if (!items.empty() &&
+                    items[0].find_first_not_of(" 0123456789.") == std::string::npos) {
                     double v = leading_number(items[0]);
                     if (v >= 0 && v < 86400) st.start = Start{v, mtime_ns(ss)};
                 }
@@ -223,8 +223,7 @@ void Club::refresh_start(Station& st) {
     }
 }
 
-void Club::read_band(const Station& st, BandData& b, long long size, ino_t inode,
-                     long long mtime) {
+void Club::read_band(const Station& st, BandData& b, long long size, ino_t inode, long long mtime) {
     // Records are only ever added at the end, except by a kill (the file shrinks) or a
     // correction (the same size, written again): then the whole file is read again.
     const bool grew_only = size > b.bytes_read && b.bytes_read > 0;
@@ -235,7 +234,9 @@ void Club::read_band(const Station& st, BandData& b, long long size, ino_t inode
         b.bytes_read = 0;
     }
     int fd;
-    do fd = ::open((st.path + "/" + b.name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    do
+        fd = ::open((st.path + "/" + b.name).c_str(),
+                    O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return;  // gone meanwhile: the next refresh sees it
     std::string chunk(static_cast<size_t>(size - from), '\0');
@@ -270,9 +271,9 @@ std::optional<ClubContact> Club::find(std::string_view band_file, std::string_vi
         auto hit = b->second.first_of_call.find(k);
         if (hit == b->second.first_of_call.end()) continue;
         const size_t at = static_cast<size_t>(hit->second - 1) * record_size;
-        return ClubContact{st.name, hit->second,
-                           ContactRecord::from_bytes(
-                               std::string_view(b->second.records).substr(at, record_size))};
+        return ClubContact{
+            st.name, hit->second,
+            ContactRecord::from_bytes(std::string_view(b->second.records).substr(at, record_size))};
     }
     return std::nullopt;
 }

@@ -45,7 +45,7 @@ struct ClubContact {
 };
 
 class Club {
-public:
+  public:
     // The club the folder `station_folder` is a station of: its parent holds CLUB.DAT.
     // Nothing when it is not (a single station).
     static std::unique_ptr<Club> of(const std::string& station_folder);
@@ -76,9 +76,9 @@ public:
     // The other stations' names, sorted.
     std::vector<std::string> stations() const;
 
-private:
+  private:
     struct BandData {
-        std::string name;        // as in the folder
+        std::string name;          // as in the folder
         long long bytes_read = 0;  // whole records taken so far
         ino_t inode = 0;
         long long mtime_ns = 0;

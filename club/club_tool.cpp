@@ -162,14 +162,22 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
             if (i + 1 >= args.size()) throw ToolError(std::string(opt) + " needs a value");
             return args[++i];
         };
-        if (a == "--station") station = value("--station");
-        else if (a.rfind("--station=", 0) == 0) station = a.substr(10);
-        else if (a == "--club") club_name = value("--club");
-        else if (a.rfind("--club=", 0) == 0) club_name = a.substr(7);
-        else if (a == "--take-over") take_over = true;
-        else if (!a.empty() && a[0] == '-') throw ToolError("unknown option " + printable(a));
-        else if (dir.empty()) dir = a;
-        else throw ToolError("one club folder only: " + printable(a));
+        if (a == "--station")
+            station = value("--station");
+        else if (a.rfind("--station=", 0) == 0)
+            station = a.substr(10);
+        else if (a == "--club")
+            club_name = value("--club");
+        else if (a.rfind("--club=", 0) == 0)
+            club_name = a.substr(7);
+        else if (a == "--take-over")
+            take_over = true;
+        else if (!a.empty() && a[0] == '-')
+            throw ToolError("unknown option " + printable(a));
+        else if (dir.empty())
+            dir = a;
+        else
+            throw ToolError("one club folder only: " + printable(a));
     }
     if (dir.empty()) throw ToolError("init needs the club folder: vt-club init DIR --station NAME");
     if (!is_station_name(station))
@@ -182,7 +190,8 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
     // The station folder first: refusing another laptop's station must leave nothing changed.
     const std::string me = machine_identity();
     if (me.empty())
-        throw ToolError("this laptop has no identity: /etc/machine-id is missing (or set VT_MACHINE_ID)");
+        throw ToolError(
+            "this laptop has no identity: /etc/machine-id is missing (or set VT_MACHINE_ID)");
     if (fs::exists(own)) {
         // A laptop that replaces the station's own takes it over only when told to.
         if (auto claim = read_station_claim(ContestDir(own));
@@ -210,10 +219,9 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
 
     // The settings a field needs: no internet, laptops found on the local network, changes
     // sent a second after they are written.
-    for (auto [option, value] : {std::pair{"global-ann-enabled", "false"},
-                                 std::pair{"relays-enabled", "false"},
-                                 std::pair{"natenabled", "false"},
-                                 std::pair{"local-ann-enabled", "true"}})
+    for (auto [option, value] :
+         {std::pair{"global-ann-enabled", "false"}, std::pair{"relays-enabled", "false"},
+          std::pair{"natenabled", "false"}, std::pair{"local-ann-enabled", "true"}})
         expect_ok(st.cli({"config", "options", option, "set", value}),
                   std::string("set ") + option);
     CommandResult folders = st.cli({"config", "folders", "list"});
@@ -222,15 +230,13 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
     for (const auto& f : items_of(folders.out))
         if (f == club.folder_id) have = true;
     if (!have) {
-        expect_ok(st.cli({"config", "folders", "add", "--id", club.folder_id, "--label",
-                          club.name, "--path", dir, "--fswatcher-delays", "1",
-                          "--rescan-intervals", "60"}),
+        expect_ok(st.cli({"config", "folders", "add", "--id", club.folder_id, "--label", club.name,
+                          "--path", dir, "--fswatcher-delays", "1", "--rescan-intervals", "60"}),
                   "add the club folder");
     } else {
-        for (auto [attr, value] : {std::pair{"path", dir.c_str()},
-                                   std::pair{"fswatcher-enabled", "true"},
-                                   std::pair{"fswatcher-delays", "1"},
-                                   std::pair{"rescan-intervals", "60"}})
+        for (auto [attr, value] :
+             {std::pair{"path", dir.c_str()}, std::pair{"fswatcher-enabled", "true"},
+              std::pair{"fswatcher-delays", "1"}, std::pair{"rescan-intervals", "60"}})
             expect_ok(st.cli({"config", "folders", club.folder_id, attr, "set", value}),
                       std::string("set the folder's ") + attr);
     }
@@ -248,7 +254,8 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
 }
 
 int join(const std::vector<std::string>& args, std::ostream& out) {
-    if (args.size() < 2) throw ToolError("join needs the club folder and device IDs: vt-club join DIR ID...");
+    if (args.size() < 2)
+        throw ToolError("join needs the club folder and device IDs: vt-club join DIR ID...");
     const std::string dir = fs::absolute(args[0]).lexically_normal().string();
     const ClubFile club = read_club(dir);
     const Syncthing st = syncthing_for_user();
@@ -273,9 +280,9 @@ int join(const std::vector<std::string>& args, std::ostream& out) {
             throw ToolError(printable(args[i]) + " is no device ID (as vt-club init prints it)");
         if (id == me) continue;
         if (std::find(known.begin(), known.end(), id) == known.end())
-            expect_ok(st.cli({"config", "devices", "add", "--device-id", id,
-                              "--auto-accept-folders"}),
-                      "add device " + id);
+            expect_ok(
+                st.cli({"config", "devices", "add", "--device-id", id, "--auto-accept-folders"}),
+                "add device " + id);
         if (address != "dynamic") {
             CommandResult have = st.cli({"config", "devices", id, "dump-json"});
             if (have.out.find("\"" + address + "\"") == std::string::npos)
@@ -283,9 +290,9 @@ int join(const std::vector<std::string>& args, std::ostream& out) {
                           "add the address " + address + " of " + id);
         }
         if (std::find(sharing.begin(), sharing.end(), id) == sharing.end())
-            expect_ok(st.cli({"config", "folders", club.folder_id, "devices", "add",
-                              "--device-id", id}),
-                      "share the club folder with " + id);
+            expect_ok(
+                st.cli({"config", "folders", club.folder_id, "devices", "add", "--device-id", id}),
+                "share the club folder with " + id);
         out << "Sharing " << dir << " with " << id << "\n";
     }
     return 0;
@@ -348,8 +355,8 @@ int status(const std::vector<std::string>& args, std::ostream& out) {
                 continue;
             const int count = static_cast<int>(sb.st_size / record_size);
             if (count == 0) continue;
-            out << "  " << f.substr(0, f.size() - 4) << std::string(10 - std::min<size_t>(9, f.size() - 4), ' ')
-                << count << "\n";
+            out << "  " << f.substr(0, f.size() - 4)
+                << std::string(10 - std::min<size_t>(9, f.size() - 4), ' ') << count << "\n";
             club_counts[to_upper(f.substr(0, f.size() - 4))] += count;
             station_total += count;
             if (sb.st_mtime > newest) {
@@ -373,7 +380,8 @@ int status(const std::vector<std::string>& args, std::ostream& out) {
         // A contact is stamped by its laptop's clock; one that arrived lately should carry
         // about the time it arrived here.
         if (newest_stamp.size() == 5 && now - newest_arrival < 15 * 60L) {
-            const int stamped = std::atoi(newest_stamp.c_str()) * 60 + std::atoi(newest_stamp.c_str() + 3);
+            const int stamped =
+                std::atoi(newest_stamp.c_str()) * 60 + std::atoi(newest_stamp.c_str() + 3);
             std::tm tm{};
             ::gmtime_r(&newest_arrival, &tm);
             const int arrived = tm.tm_hour * 60 + tm.tm_min;
@@ -382,7 +390,8 @@ int status(const std::vector<std::string>& args, std::ostream& out) {
             if (diff < -720) diff += 1440;
             if (diff > 2 || diff < -2)
                 warnings.push_back(n + "'s newest contact is stamped " + newest_stamp +
-                                   " but arrived here at " + clock_text(newest_arrival).substr(0, 5) +
+                                   " but arrived here at " +
+                                   clock_text(newest_arrival).substr(0, 5) +
                                    " UTC: its clock and this laptop's differ by about " +
                                    std::to_string(diff < 0 ? -diff : diff) + " minutes");
         }

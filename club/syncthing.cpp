@@ -23,7 +23,8 @@ double now_s() {
 }
 
 void sleep_s(double s) {
-    timespec t{static_cast<time_t>(s), static_cast<long>((s - static_cast<double>(static_cast<time_t>(s))) * 1e9)};
+    timespec t{static_cast<time_t>(s),
+               static_cast<long>((s - static_cast<double>(static_cast<time_t>(s))) * 1e9)};
     while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
 }
@@ -107,7 +108,8 @@ CommandResult Syncthing::run(const std::vector<std::string>& args, double timeou
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     r.status = timed_out ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    if (timed_out) r.err += "syncthing did not answer within " + std::to_string(int(timeout_s)) + " s";
+    if (timed_out)
+        r.err += "syncthing did not answer within " + std::to_string(int(timeout_s)) + " s";
     return r;
 }
 
@@ -129,8 +131,8 @@ bool Syncthing::running() const {
 
 std::optional<std::string> Syncthing::start(double wait_s) const {
     // Its first start makes its keys and settings; no default folder, only the club's.
-    std::vector<std::string> serve{"syncthing", "serve", "--no-browser", "--no-restart",
-                                   "--no-upgrade", "--no-default-folder"};
+    std::vector<std::string> serve{"syncthing",    "serve",        "--no-browser",
+                                   "--no-restart", "--no-upgrade", "--no-default-folder"};
     for (auto& h : home_args()) serve.push_back(h);
     if (!home_.empty()) {
         ::mkdir(home_.c_str(), 0700);

@@ -15,7 +15,7 @@ struct CommandResult {
 };
 
 class Syncthing {
-public:
+  public:
     // `home`: Syncthing's configuration folder; empty for the user's own default.
     explicit Syncthing(std::string home);
 
@@ -35,7 +35,7 @@ public:
 
     const std::string& home() const { return home_; }
 
-private:
+  private:
     std::vector<std::string> home_args() const;
     std::string home_;
 };

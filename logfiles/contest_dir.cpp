@@ -123,7 +123,7 @@ int ContestDir::open_file(std::string_view name, int flags, mode_t mode) const {
 }
 
 std::optional<FileInfo> ContestDir::regular_file(const std::string& entry) const {
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(AT_FDCWD, (path_ + "/" + entry).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     if (S_ISLNK(st.st_mode)) {
@@ -149,7 +149,7 @@ std::optional<std::string> ContestDir::find(std::string_view name) const {
 
 bool ContestDir::has_entry(std::string_view name) const {
     if (!is_plain_file_name(name)) return false;
-    struct stat st{};
+    struct stat st {};
     const std::string exact = path_ + "/" + std::string(name);
     if (::fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
     for (auto& e : entries())
@@ -188,7 +188,7 @@ std::string ContestDir::read_all(std::string_view name) const {
     // O_NONBLOCK: a pipe put in a file's place must not hang the program.
     int fd = open_file(*found, O_RDONLY | O_NONBLOCK);
     if (fd < 0) fail_errno(std::string(name));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         throw Failure(failure::bad_file_name, std::string(name) + " is no file");
@@ -288,7 +288,8 @@ void ContestDir::remove_matching(std::string_view pattern) const {
     // Only the "*.EXT" form is used.
     std::string_view ext = pattern.substr(pattern.find('.') + 1);
     auto names = names_with_extension(ext);
-    if (names.empty()) throw Failure(failure::file_not_found, std::string(pattern) + " matches nothing");
+    if (names.empty())
+        throw Failure(failure::file_not_found, std::string(pattern) + " matches nothing");
     for (auto& n : names)
         if (unlink_retrying(path_ + "/" + n) != 0) fail_errno(n);
     sync_folder(path_);

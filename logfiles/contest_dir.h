@@ -19,7 +19,7 @@ struct FileInfo {
 };
 
 class ContestDir {
-public:
+  public:
     explicit ContestDir(std::string path = ".");
     const std::string& path() const { return path_; }
     // The absolute path of the folder, for the band listing's directory line.
@@ -64,7 +64,7 @@ public:
     // sorted by name.
     std::vector<std::string> names_with_extension(std::string_view ext) const;
 
-private:
+  private:
     std::vector<std::string> entries() const;
     // The entry as a regular file of the folder, reached inside it.
     std::optional<FileInfo> regular_file(const std::string& entry) const;

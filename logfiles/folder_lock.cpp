@@ -30,7 +30,8 @@ int inherited_from_environment() {
 }
 
 bool same_file(int fd, const std::string& path) {
-    struct stat a{}, b{};
+    struct stat a {
+    }, b{};
     return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }

@@ -12,7 +12,7 @@ namespace vt {
 inline const char* const folder_lock_file = ".vt-lock";
 
 class FolderLock {
-public:
+  public:
     FolderLock() = default;
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
@@ -27,7 +27,7 @@ public:
     // for the exec to carry it on. The process ending drops it as ever.
     void hand_over() { handed_over_ = true; }
 
-private:
+  private:
     int fd_ = -1;
     bool handed_over_ = false;
 };

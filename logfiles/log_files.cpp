@@ -64,14 +64,16 @@ BandFile::BandFile(const ContestDir& dir, std::string_view name)
     }
     if (fd_ < 0 && errno == EISDIR) throw Failure(failure::bad_file_name, name_ + " is a folder");
     if (fd_ < 0) fail_errno(std::string(name));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         close();
         throw Failure(failure::bad_file_name, std::string(name) + " is no file");
     }
 }
 
-BandFile::~BandFile() { close(); }
+BandFile::~BandFile() {
+    close();
+}
 
 void BandFile::close() {
     if (fd_ >= 0) ::close(fd_);
@@ -79,12 +81,14 @@ void BandFile::close() {
 }
 
 long long BandFile::size_bytes() const {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) fail_errno(name_);
     return st.st_size;
 }
 
-int BandFile::record_count() const { return static_cast<int>(size_bytes() / record_size); }
+int BandFile::record_count() const {
+    return static_cast<int>(size_bytes() / record_size);
+}
 
 ContactRecord BandFile::read_record(int n) const {
     if (n < 1) throw Failure(failure::bad_record_number, "bad record number");
@@ -155,8 +159,10 @@ std::string state_number_text(double value) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(static_cast<float>(value)));
     std::string s = buf;
-    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    if (s.rfind("0.", 0) == 0)
+        s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0)
+        s.erase(1, 1);
     return s;
 }
 
@@ -185,7 +191,8 @@ static std::string read_item(std::string_view all, size_t& pos) {
             item += all[pos++];
         while (!item.empty() && item.back() == ' ') item.pop_back();
     }
-    if (pos < all.size() && all[pos] == ',') ++pos;
+    if (pos < all.size() && all[pos] == ',')
+        ++pos;
     else {
         if (pos < all.size() && all[pos] == '\r') ++pos;
         if (pos < all.size() && all[pos] == '\n') ++pos;
@@ -219,7 +226,9 @@ double read_state_number(const ContestDir& dir, std::string_view file) {
     return leading_number(read_state_item(dir, file));
 }
 
-std::string ListingEntry::name() const { return fit(line, 8); }
+std::string ListingEntry::name() const {
+    return fit(line, 8);
+}
 
 long long ListingEntry::size() const {
     if (line.size() <= 12) return 0;
@@ -302,8 +311,8 @@ std::string make_band_listing(const ContestDir& dir) {
         time_t mt = info->modified;
         gmtime_r(&mt, &t);
         std::snprintf(line, sizeof line, "%-8s BND%9lld %02d-%02d-%02d  %02d:%02d\r\n",
-                      to_upper(base).c_str(), info->size, t.tm_mon + 1,
-                      t.tm_mday, t.tm_year % 100, t.tm_hour, t.tm_min);
+                      to_upper(base).c_str(), info->size, t.tm_mon + 1, t.tm_mday, t.tm_year % 100,
+                      t.tm_hour, t.tm_min);
         out += line;
         total += info->size;
         ++files;

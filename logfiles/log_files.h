@@ -33,9 +33,9 @@ bool is_band_file_name(std::string_view name);
 std::string fit(std::string_view text, size_t width);
 
 struct ContactRecord {
-    std::string call;      // 8 characters
-    std::string section;   // class/section, 9 characters
-    std::string time;      // "HH:MM", 5 characters
+    std::string call;     // 8 characters
+    std::string section;  // class/section, 9 characters
+    std::string time;     // "HH:MM", 5 characters
     std::string bytes() const;
     static ContactRecord from_bytes(std::string_view b);
     bool operator==(const ContactRecord&) const = default;
@@ -45,7 +45,7 @@ ContactRecord make_record(std::string_view call, std::string_view section, std::
 // One band file, open for record access; created empty when missing. Every written record is on
 // stable storage before write_record returns.
 class BandFile {
-public:
+  public:
     BandFile(const ContestDir& dir, std::string_view name);
     ~BandFile();
     BandFile(const BandFile&) = delete;
@@ -69,7 +69,7 @@ public:
     // True when this open created the file (until the first record is written).
     bool created() const { return created_; }
 
-private:
+  private:
     // Writes record n whole onto the file of `old_size` bytes, or undoes it and fails.
     void put_record(int n, const ContactRecord& r, long long old_size);
     int fd_ = -1;
@@ -90,15 +90,16 @@ std::string state_number_text(double value);
 // The leading number of a text, as a number reader sees it (0 when it starts with no number).
 double leading_number(std::string_view text);
 
-// The band listing: four heading lines (line 3 the folder after 14 characters once its leading blank is dropped), one line per
-// band file (name in columns 1-8, "BND" in 10-12, the size right-aligned in 13-21), a summary.
+// The band listing: four heading lines (line 3 the folder after 14 characters once its leading
+// blank is dropped), one line per band file (name in columns 1-8, "BND" in 10-12, the size
+// right-aligned in 13-21), a summary.
 std::string make_band_listing(const ContestDir& dir);
 void write_band_listing(const ContestDir& dir, std::string_view file);
 
 struct ListingEntry {
-    std::string line;  // the item as read: leading blanks dropped, cut at a comma
-    std::string name() const;      // characters 1-8
-    long long size() const;        // characters 13-22
+    std::string line;          // the item as read: leading blanks dropped, cut at a comma
+    std::string name() const;  // characters 1-8
+    long long size() const;    // characters 13-22
 };
 // Reads the listing (failure 53 when missing), one item per line; entries() gives lines 5 to
 // L-1.

@@ -67,9 +67,12 @@ Stage Logger::club_name_screen() {
         show_club_name_request();
         if (!state_.club_name.empty()) {
             switch (ask_to_keep_club_name()) {
-                case NameChoice::keep: return band_mode_prompt();
-                case NameChoice::abort: return leave_club_name_screen();
-                case NameChoice::change: break;
+                case NameChoice::keep:
+                    return band_mode_prompt();
+                case NameChoice::abort:
+                    return leave_club_name_screen();
+                case NameChoice::change:
+                    break;
             }
         }
         if (enter_club_name()) return band_mode_prompt();
@@ -79,13 +82,15 @@ Stage Logger::club_name_screen() {
 
 void Logger::show_club_name_request() {
     const bool has_name = !state_.club_name.empty();
-    put(10, 23, std::string(has_name ? "Change" : "Enter") + " your Clubs Name for the log" +
-                    (has_name ? "?" : "."));
+    put(10, 23,
+        std::string(has_name ? "Change" : "Enter") + " your Clubs Name for the log" +
+            (has_name ? "?" : "."));
 }
 
 Logger::NameChoice Logger::ask_to_keep_club_name() {
     colors(v_.bright, v_.background);
-    put(11, centred_column(static_cast<int>(state_.club_name.size())), ">" + state_.club_name + "<");
+    put(11, centred_column(static_cast<int>(state_.club_name.size())),
+        ">" + state_.club_name + "<");
     colors(0, 14);
     put(13, 31, " Accept as is?  Y/N ");
     alert_bar(v_.normal);
@@ -111,7 +116,8 @@ Stage Logger::leave_club_name_screen() {
 
 bool Logger::enter_club_name() {
     for (;;) {
-        state_.field = Field{.row = 11, .col = 20, .max = 40, .chars = charset::club, .clock_col = 5};
+        state_.field =
+            Field{.row = 11, .col = 20, .max = 40, .chars = charset::club, .clock_col = 5};
         clear_club_name_question();
         colors(v_.bright, v_.background);
         state_.rate_display_on = 0;
@@ -170,8 +176,12 @@ Stage Logger::band_mode_prompt() {
             show_band_choices();
         }
         Field& f = state_.field;
-        f = Field{.row = 11, .col = 36, .max = 8, .chars = charset::letters_digits,
-                  .clock_col = 5, .dash_before_letter = true};
+        f = Field{.row = 11,
+                  .col = 36,
+                  .max = 8,
+                  .chars = charset::letters_digits,
+                  .clock_col = 5,
+                  .dash_before_letter = true};
         if (has_band) {
             if (v_.mono) {
                 s.color(0, 15, 0);
@@ -231,8 +241,8 @@ void Logger::show_band_choices() {
         if (e.line.compare(0, current.size(), current) == 0) continue;
         if (col > 55) break;  // both columns full: the screen has no more rows here
         long long contacts = e.size() / record_size;
-        put(16 + list_row, col, e.name() + " " + using_commas(static_cast<double>(contacts), 5) +
-                                    " Cont.");
+        put(16 + list_row, col,
+            e.name() + " " + using_commas(static_cast<double>(contacts), 5) + " Cont.");
         if (++list_row == 8) {
             list_row = 0;
             col = col == 30 ? 55 : 80;

@@ -1,6 +1,5 @@
-#include "logger/logger.h"
-
 #include "base/format.h"
+#include "logger/logger.h"
 #include "screen/frames.h"
 
 namespace vt {
@@ -156,10 +155,10 @@ Stage Logger::quit_question() {
     Key k = con_.wait_key();
     if (k.upper_case().code == 'Y') {
         const int here = state_.contact_number - 1;
-        farewell_ = "logging ended: " + std::to_string(here) + " contact" +
-                    (here == 1 ? "" : "s") + " on " + band_mode_name() + ", " +
-                    std::to_string(here + state_.other_bands_total) + " on all bands; the log is in " +
-                    p_.dir.absolute_path();
+        farewell_ = "logging ended: " + std::to_string(here) + " contact" + (here == 1 ? "" : "s") +
+                    " on " + band_mode_name() + ", " +
+                    std::to_string(here + state_.other_bands_total) +
+                    " on all bands; the log is in " + p_.dir.absolute_path();
         return Stage::end_program;
     }
     s.color(std::nullopt, std::nullopt, v_.background);
@@ -174,8 +173,9 @@ Stage Logger::wipe_command() {
     const std::string t = p_.clock.time_text();
     const std::string folder = "WIPED-" + d.substr(6, 4) + "-" + d.substr(0, 2) + "-" +
                                d.substr(3, 2) + "-" + t.substr(0, 2) + t.substr(3, 2);
-    if (!write_or_ask("contest NOT wiped",
-                      [&] { p_.dir.move_into_new_folder(folder, {"DAT", "BND"}); }))
+    if (!write_or_ask("contest NOT wiped", [&] {
+            p_.dir.move_into_new_folder(folder, {"DAT", "BND"});
+        }))
         return Stage::restart_call_prompt;
     TextScreen& s = p_.screen;
     s.set_window(1, 25);
@@ -201,7 +201,8 @@ Stage Logger::doc_command() {
     } else {
         // Not a missing contest file: the contest goes on as after the guide, and row 25 says
         // why none was shown.
-        notice_ = " Vantrel.DOC, the operator's guide, is not in this folder nor beside the program";
+        notice_ =
+            " Vantrel.DOC, the operator's guide, is not in this folder nor beside the program";
         return Stage::title_block;
     }
     colors(v_.bright, v_.background);

@@ -10,7 +10,8 @@ Stage Logger::duplicate_check() {
     if (state_.contact_number > max_contacts) {
         // The printed patterns hold four places: refuse the contact before anything is written.
         alert_bar(v_.bright);
-        put(11, 4, fit(" Band file full: 9,999 contacts.  F3 to log on another band, any key ", 74));
+        put(11, 4,
+            fit(" Band file full: 9,999 contacts.  F3 to log on another band, any key ", 74));
         colors(v_.normal, v_.background);
         play_two_tone();
         con_.wait_key();
@@ -98,8 +99,12 @@ Stage Logger::class_section_entry() {
         put(11, 60, std::string(9, ' '));
         con_.arm(1, [this] { show_class_help(); });
         Field& f = state_.field;
-        f = Field{.row = 11, .col = 60, .max = 8, .chars = charset::letters_digits,
-                  .clock_col = 20, .dash_after_letter = true};
+        f = Field{.row = 11,
+                  .col = 60,
+                  .max = 8,
+                  .chars = charset::letters_digits,
+                  .clock_col = 20,
+                  .dash_after_letter = true};
         colors(v_.bright, v_.background);
         edit_field();
         std::string e = f.text;

@@ -173,8 +173,9 @@ void Logger::error_report(const Failure& f) {
     TextScreen& s = p_.screen;
     s.set_window(9, 25);
     alert_bar(v_.bright);
-    put(25, 1, "          Program ERROR " + plain_number(code) +
-                   " detected.   Press F1 for more help details.        ");
+    put(25, 1,
+        "          Program ERROR " + plain_number(code) +
+            " detected.   Press F1 for more help details.        ");
     // A file the system refused is named with the reason: the crash line alone cannot tell a
     // full disk from a fault of the program.
     const bool about_a_file = f.sys_errno != 0;

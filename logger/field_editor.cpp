@@ -11,7 +11,9 @@
 namespace vt {
 namespace {
 
-bool is_letter(char c) { return static_cast<unsigned char>(c) > 64; }
+bool is_letter(char c) {
+    return static_cast<unsigned char>(c) > 64;
+}
 
 }  // namespace
 

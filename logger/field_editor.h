@@ -23,7 +23,7 @@ struct Field {
 // What the editor needs of the screen around the field: its live items and the wait for a key,
 // and the tones the keys give.
 class FieldSurroundings {
-public:
+  public:
     virtual ~FieldSurroundings() = default;
     // Before each wait: the running clock in column `clock_col`, the rate display.
     virtual void show_live_items(int clock_col) = 0;

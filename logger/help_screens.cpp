@@ -46,25 +46,26 @@ void Logger::open_help_normally() {
 }
 
 // Any key closes a help screen; the key itself is dropped.
-void Logger::wait_any_key() { con_.wait_key(); }
+void Logger::wait_any_key() {
+    con_.wait_key();
+}
 
 void Logger::show_call_sign_help() {
     open_help_normally();
     open_help_window(15, v_.frame);
-    write_help_texts(
-        {
-            {16, 23, v_.note, false, true, "Call Sign entry Help information"},
-            {18, 5, v_.bright, false, true,
-             "Call signs are all converted to uppercase.  The only restriction is the"},
-            {19, 5, v_.bright, false, true,
-             "use of Portable or Mobile extenders such as QQ7XY/P etc. Since the dupe"},
-            {20, 5, v_.bright, false, true,
-             "checking relies on exact matches, and since signing portable and mobile"},
-            {21, 5, v_.bright, false, true,
-             "during Vantrel is sporatic at best, we do not support (callsign/P) etc."},
-            {23, 15, v_.note, false, false, ">> Use <HELP> as call sign for more information. <<"},
-            {24, 27, v_.alert, false, false, "Press any key to exit Help"},
-        });
+    write_help_texts({
+        {16, 23, v_.note, false, true, "Call Sign entry Help information"},
+        {18, 5, v_.bright, false, true,
+         "Call signs are all converted to uppercase.  The only restriction is the"},
+        {19, 5, v_.bright, false, true,
+         "use of Portable or Mobile extenders such as QQ7XY/P etc. Since the dupe"},
+        {20, 5, v_.bright, false, true,
+         "checking relies on exact matches, and since signing portable and mobile"},
+        {21, 5, v_.bright, false, true,
+         "during Vantrel is sporatic at best, we do not support (callsign/P) etc."},
+        {23, 15, v_.note, false, false, ">> Use <HELP> as call sign for more information. <<"},
+        {24, 27, v_.alert, false, false, "Press any key to exit Help"},
+    });
     wait_any_key();
     // The monochrome build leaves the help standing while the tones fall; the main screen
     // redraw clears it.
@@ -77,17 +78,16 @@ void Logger::show_class_help() {
     open_help_normally();
     open_help_window(15, v_.frame);
     write_help_texts({
-                           {16, 25, v_.note, false, true, "Class-Section HELP information"},
-                           {18, 10, v_.normal, false, true,
-                            "Entry must have CLASS first I:E [5A] etc.  A hyphen is always"},
-                           {19, 10, v_.normal, false, true,
-                            "added automaticaly between the Class and Section while being "},
-                           {20, 10, v_.normal, false, true,
-                            "typed.  For CRRL log checks, please try and use the Section "},
-                           {21, 10, v_.normal, false, true,
-                            "ID list supplied by your Field Day co-ordinator."},
-                           {23, 27, v_.normal, false, false, "Press any key to exit Help"},
-                       });
+        {16, 25, v_.note, false, true, "Class-Section HELP information"},
+        {18, 10, v_.normal, false, true,
+         "Entry must have CLASS first I:E [5A] etc.  A hyphen is always"},
+        {19, 10, v_.normal, false, true,
+         "added automaticaly between the Class and Section while being "},
+        {20, 10, v_.normal, false, true,
+         "typed.  For CRRL log checks, please try and use the Section "},
+        {21, 10, v_.normal, false, true, "ID list supplied by your Field Day co-ordinator."},
+        {23, 27, v_.normal, false, false, "Press any key to exit Help"},
+    });
     wait_any_key();
     play_sweep_down();
     // Row 15 keeps the frame's top edge: the entry goes on above it.
@@ -141,22 +141,22 @@ void Logger::show_clock_help() {
     fg(v_.normal);
     draw_help_frame(scr());
     write_help_texts({
-                           {16, 27, v_.note, false, true, "Clock Set HELP Menu"},
-                           {18, 10, v_.normal, false, true,
-                            "This program requires exclusive use of 24 hour time format such as"},
-                           {19, 10, v_.normal, false, true,
-                            "15:00 for 3:00 pm etc. The time screen will display HH:MM:SS where"},
-                       });
+        {16, 27, v_.note, false, true, "Clock Set HELP Menu"},
+        {18, 10, v_.normal, false, true,
+         "This program requires exclusive use of 24 hour time format such as"},
+        {19, 10, v_.normal, false, true,
+         "15:00 for 3:00 pm etc. The time screen will display HH:MM:SS where"},
+    });
     heading_on_background();
     put(20, 10, "HH=Hours, MM=Minutes, and SS= Seconds. ");
     write_help_texts({
-                           {20, 49, v_.normal, false, true, "There is no need to enter"},
-                           {21, 10, v_.normal, false, true,
-                            "the : separators.  The time entered is not actually set until you"},
-                           {22, 10, v_.normal, false, true,
-                            "press <ENTER>.  NOTE: <ESC> will abort time entry if time is OK."},
-                           {24, 25, v_.normal, false, false, "Press any key to exit Help"},
-                       });
+        {20, 49, v_.normal, false, true, "There is no need to enter"},
+        {21, 10, v_.normal, false, true,
+         "the : separators.  The time entered is not actually set until you"},
+        {22, 10, v_.normal, false, true,
+         "press <ENTER>.  NOTE: <ESC> will abort time entry if time is OK."},
+        {24, 25, v_.normal, false, false, "Press any key to exit Help"},
+    });
     wait_any_key();
     scr().clear_window();
     play_sweep_down();
@@ -168,21 +168,20 @@ void Logger::show_edit_help() {
     open_help_normally();
     open_help_window(15, v_.frame);
     const int text = v_.edit_help_text;
-    write_help_texts(
-                {
-                    {17, 30, v_.note, true, true, "EDIT Help screen"},
-                    {19, 7, text, true, true,
-                     "To locate a CallSign for edit, simply preceed the search key with"},
-                    {20, 7, text, true, true,
-                     "a  <* >.  Example  <* VE4> will return every match that contains"},
-                    {21, 7, text, true, true,
-                     "your search key of VE4.  If the displayed match is your choice, "},
-                    {22, 7, text, true, true,
-                     "press <Y> to enter the edit mode.  A <N> or <ENTER> will continue"},
-                    {23, 7, text, true, true,
-                     "looking for the next VE4 match etc.  F1 during this will return Help."},
-                    {24, 27, v_.note, true, false, "Press any key to exit Help"},
-                });
+    write_help_texts({
+        {17, 30, v_.note, true, true, "EDIT Help screen"},
+        {19, 7, text, true, true,
+         "To locate a CallSign for edit, simply preceed the search key with"},
+        {20, 7, text, true, true,
+         "a  <* >.  Example  <* VE4> will return every match that contains"},
+        {21, 7, text, true, true,
+         "your search key of VE4.  If the displayed match is your choice, "},
+        {22, 7, text, true, true,
+         "press <Y> to enter the edit mode.  A <N> or <ENTER> will continue"},
+        {23, 7, text, true, true,
+         "looking for the next VE4 match etc.  F1 during this will return Help."},
+        {24, 27, v_.note, true, false, "Press any key to exit Help"},
+    });
     wait_any_key();
     if (v_.mono)
         scr().clear_window_and_key_line();
@@ -196,18 +195,18 @@ void Logger::show_log_help() {
     open_help_normally();
     open_help_window(15, v_.frame);
     write_help_texts({
-                   {16, 30, v_.note, false, true, "LOG Help screen"},
-                   {18, 5, v_.bright, false, true,
-                    "You can view any portion of the Log during the Contest. To view the"},
-                   {19, 5, v_.bright, false, true,
-                    "log type LOG as a CallSign.  When prompted for starting point you can"},
-                   {20, 5, v_.bright, false, true,
-                    "enter a starting point which will then display in pages of 10 all the"},
-                   {21, 5, v_.bright, false, true,
-                    "contacts from the most recent contact down to the first station worked."},
-                   {22, 5, v_.bright, false, true, "The <ESC> key will abort the display listing."},
-                   {24, 27, v_.note, false, false, "Press any key to exit Help"},
-               });
+        {16, 30, v_.note, false, true, "LOG Help screen"},
+        {18, 5, v_.bright, false, true,
+         "You can view any portion of the Log during the Contest. To view the"},
+        {19, 5, v_.bright, false, true,
+         "log type LOG as a CallSign.  When prompted for starting point you can"},
+        {20, 5, v_.bright, false, true,
+         "enter a starting point which will then display in pages of 10 all the"},
+        {21, 5, v_.bright, false, true,
+         "contacts from the most recent contact down to the first station worked."},
+        {22, 5, v_.bright, false, true, "The <ESC> key will abort the display listing."},
+        {24, 27, v_.note, false, false, "Press any key to exit Help"},
+    });
     wait_any_key();
     scr().clear_window();
     scr().set_window(8, 24);

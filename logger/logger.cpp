@@ -50,28 +50,44 @@ Stage Logger::run_stage(Stage st) {
     // otherwise.
     if (st != Stage::start_of_program) set_region(error_line::main);
     switch (st) {
-        case Stage::start_of_program: return start_of_program();
-        case Stage::title_block: return title_block();
-        case Stage::load_band_file: return load_band_file();
-        case Stage::show_band_heading: return show_band_heading();
-        case Stage::redraw_main_screen: return redraw_main_screen();
-        case Stage::restart_call_prompt: return restart_call_prompt();
-        case Stage::call_prompt: return call_prompt();
-        case Stage::club_name_screen: return club_name_screen();
-        case Stage::clock_set: return clock_set();
-        case Stage::end_program: break;
+        case Stage::start_of_program:
+            return start_of_program();
+        case Stage::title_block:
+            return title_block();
+        case Stage::load_band_file:
+            return load_band_file();
+        case Stage::show_band_heading:
+            return show_band_heading();
+        case Stage::redraw_main_screen:
+            return redraw_main_screen();
+        case Stage::restart_call_prompt:
+            return restart_call_prompt();
+        case Stage::call_prompt:
+            return call_prompt();
+        case Stage::club_name_screen:
+            return club_name_screen();
+        case Stage::clock_set:
+            return clock_set();
+        case Stage::end_program:
+            break;
     }
     return Stage::end_program;
 }
 
-void Logger::put(int row, int col, const std::string& text) { put_text(p_.screen, row, col, text); }
-
-void Logger::alert_bar(int text_fg) {
-    if (v_.mono) colors(0, 15);
-    else colors(text_fg, v_.alert);
+void Logger::put(int row, int col, const std::string& text) {
+    put_text(p_.screen, row, col, text);
 }
 
-void Logger::heading_on_background() { colors(v_.heading, v_.background); }
+void Logger::alert_bar(int text_fg) {
+    if (v_.mono)
+        colors(0, 15);
+    else
+        colors(text_fg, v_.alert);
+}
+
+void Logger::heading_on_background() {
+    colors(v_.heading, v_.background);
+}
 
 std::string Logger::band_mode_name() const {
     const std::string& b = state_.band_file_name;

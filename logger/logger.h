@@ -49,7 +49,8 @@ namespace charset {
 // wipe word.
 inline const std::string call_sign = "ABCDEFGHIJKLMNOP?*QRSTUVWXYZ1234567890";
 inline const std::string letters_digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890";
-inline const std::string club = "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz1234567890-/',:.";
+inline const std::string club =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz1234567890-/',:.";
 inline const std::string digits = "1234567890";
 }  // namespace charset
 
@@ -87,7 +88,7 @@ struct LoggerState {
 std::string storage_trouble_text(const Failure& f, const std::string& lost);
 
 class Logger {
-public:
+  public:
     Logger(Platform& p, Variant v);
     // Runs until the operator quits (returns) or another program is started (throws
     // EndProgram with its path).
@@ -100,7 +101,7 @@ public:
     // back (its last screen goes with it).
     const std::string& farewell() const { return farewell_; }
 
-private:
+  private:
     // Tests reach the few steps they try out on their own through it.
     friend struct LoggerTestAccess;
 
@@ -293,8 +294,8 @@ private:
     FolderLock lock_;
     std::unique_ptr<Club> club_;  // null for a single station
     std::string farewell_;
-    std::string notice_;  // for row 25 once the title block is drawn again
-    bool kill_requested_ = false;     // F6: asked once the main screen is drawn again
+    std::string notice_;           // for row 25 once the title block is drawn again
+    bool kill_requested_ = false;  // F6: asked once the main screen is drawn again
     bool in_kill_question_ = false;
 };
 

@@ -14,7 +14,9 @@ void RateDisplay::start(double now) {
     minute_mark_time_ = now;
 }
 
-void RateDisplay::restart_timer(double now) { last_contact_base_ = now; }
+void RateDisplay::restart_timer(double now) {
+    last_contact_base_ = now;
+}
 
 void RateDisplay::advance(double now) {
     double since = now - last_contact_base_;
@@ -56,13 +58,16 @@ void RateDisplay::draw(TextScreen& s, const Variant& v, double now, double event
     s.color(v.bright, v.background);
 }
 
-void RateDisplay::draw_projection(TextScreen& s, const Variant& v, double now,
-                                  double event_start, int contacts) {
+void RateDisplay::draw_projection(TextScreen& s, const Variant& v, double now, double event_start,
+                                  int contacts) {
     double elapsed = now - event_start;
     if (elapsed > 0 && elapsed < 3600) return;
-    if (projected_total_ < 200) s.color(v.alert);
-    else if (projected_total_ > 600) s.color(v.note);
-    else s.color(14);
+    if (projected_total_ < 200)
+        s.color(v.alert);
+    else if (projected_total_ > 600)
+        s.color(v.note);
+    else
+        s.color(14);
     double minutes = elapsed / 60;
     if (minutes < 0) minutes += 1440;
     double fraction = minutes / 1440;
@@ -70,8 +75,8 @@ void RateDisplay::draw_projection(TextScreen& s, const Variant& v, double now,
     projected_total_ = contacts / fraction;
     if (projected_total_ < 2000) {
         put_text(s, 23, 15,
-            "  Your current average projects" + plain_number(std::floor(projected_total_)) +
-                "total contacts.         ");
+                 "  Your current average projects" + plain_number(std::floor(projected_total_)) +
+                     "total contacts.         ");
     }
     double bar = projected_total_ / 12.66;
     if (bar <= 78) {

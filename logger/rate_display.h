@@ -10,7 +10,7 @@
 namespace vt {
 
 class RateDisplay {
-public:
+  public:
     // A band's heading: the time since the last contact and the hour's minute marks count
     // from `now`.
     void start(double now);
@@ -41,7 +41,7 @@ public:
     // The average interval as last drawn, in seconds; the work sheet prints it.
     double average_interval = 0;
 
-private:
+  private:
     double last_contact_base_ = 0;
     double minutes_since_last_ = 0;
     double seconds_since_last_ = 0;

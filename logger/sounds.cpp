@@ -13,8 +13,12 @@ void Logger::key_sound(int hz, double ticks) {
     con_.key_tone(hz, ticks);
 }
 
-void Logger::key_click() { key_sound(v_.click.hz, v_.click.ticks * state_.sound_on); }
-void Logger::refusal_buzz() { key_sound(v_.buzz.hz, v_.buzz.ticks * state_.sound_on); }
+void Logger::key_click() {
+    key_sound(v_.click.hz, v_.click.ticks * state_.sound_on);
+}
+void Logger::refusal_buzz() {
+    key_sound(v_.buzz.hz, v_.buzz.ticks * state_.sound_on);
+}
 
 void Logger::limit_signal() {
     // Like a key's tone, the beep is left out when the next key is already there: a paste
@@ -27,8 +31,10 @@ void Logger::limit_signal() {
 }
 
 void Logger::flash_tone(int hz, double ticks) {
-    if (state_.sound_on) sound(hz, ticks);
-    else con_.wait_ticks(ticks);
+    if (state_.sound_on)
+        sound(hz, ticks);
+    else
+        con_.wait_ticks(ticks);
 }
 
 void Logger::play_sweep_up() {

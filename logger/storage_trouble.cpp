@@ -11,11 +11,19 @@ std::string storage_trouble_text(const Failure& f, const std::string& lost) {
     std::string why, hint;
     switch (f.sys_errno) {
         case ENOSPC:
-        case EDQUOT: why = "Disk full: ", hint = "Free some space"; break;
-        case EROFS: why = "Read-only disk: ", hint = "Make it writable"; break;
+        case EDQUOT:
+            why = "Disk full: ", hint = "Free some space";
+            break;
+        case EROFS:
+            why = "Read-only disk: ", hint = "Make it writable";
+            break;
         case EACCES:
-        case EPERM: why = "No permission: ", hint = "Fix its rights"; break;
-        default: why = "Disk error: ", hint = "Check the disk"; break;
+        case EPERM:
+            why = "No permission: ", hint = "Fix its rights";
+            break;
+        default:
+            why = "Disk error: ", hint = "Check the disk";
+            break;
     }
     // The longest form that fits one row; the hint goes last.
     std::string text = why + lost + ". " + hint + ", then ENTER to retry, ESC to drop";

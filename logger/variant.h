@@ -14,8 +14,8 @@ struct Variant {
     // Colour roles, filled once at start. `alert` and `note` are text colours too (the
     // monochrome build's bars are reverse video instead).
     int background = 0, normal = 7, bright = 15, frame = 13, accent = 11, note = 10, alert = 12;
-    int heading = 14;           // headings on the background
-    int edit_help_text = 15;    // the explanation of the edit help screen
+    int heading = 14;         // headings on the background
+    int edit_help_text = 15;  // the explanation of the edit help screen
     std::string title;
     Tone click, buzz;
     bool limit_is_beep = true;  // else `limit_tone`, silenced with the sound

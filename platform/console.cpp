@@ -10,8 +10,12 @@ Console::Console(Platform& p) : p_(p) {
     p_.printer.set_waiter(as_waiter_);
 }
 
-void Console::arm(int n, Handler h) { handlers_.at(n) = std::move(h); }
-void Console::disarm(int n) { handlers_.at(n) = nullptr; }
+void Console::arm(int n, Handler h) {
+    handlers_.at(n) = std::move(h);
+}
+void Console::disarm(int n) {
+    handlers_.at(n) = nullptr;
+}
 void Console::disarm_all() {
     for (auto& h : handlers_) h = nullptr;
 }
@@ -98,7 +102,9 @@ void Console::key_tone(int hz, double ticks) {
     }
 }
 
-void Console::beep() { p_.speaker.beep(); }
+void Console::beep() {
+    p_.speaker.beep();
+}
 
 void Console::show() {
     p_.display.refresh(p_.screen);

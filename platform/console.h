@@ -15,7 +15,7 @@
 namespace vt {
 
 class Console : public PrinterWaiter {
-public:
+  public:
     using Handler = std::function<void()>;
     // Becomes the wait of the platform's printer for as long as it lives.
     explicit Console(Platform& p);
@@ -64,7 +64,7 @@ public:
     // printer (F7 switching it on, say) is served again too: pressed again, it leaves.
     void printer_wait(int fd, short events, int max_ms) override;
 
-private:
+  private:
     // `again`: even while that key's own handler runs (it waits on the printer, and the key
     // pressed again means to leave that wait).
     bool serve(const Key& k, bool again = false);

@@ -7,7 +7,7 @@
 namespace vt {
 
 class Programs {
-public:
+  public:
     virtual ~Programs() = default;
     // The path of the program `name`, found without regard to case beside the running program,
     // then on PATH; never in the contest folder. Nothing when there is none.
@@ -22,7 +22,7 @@ public:
 // How a program run ends: back to the shell, or with another program started in its place.
 struct EndProgram {
     int exit_status = 0;
-    std::string exec_path;  // empty: just end
+    std::string exec_path;     // empty: just end
     std::string message = {};  // told once the terminal is given back (standard output for
                                // status 0, else standard error)
 };

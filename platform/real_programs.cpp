@@ -105,8 +105,7 @@ bool run_and_wait(const std::vector<std::string>& words) {
     ::sigaction(SIGINT, &ignore, &old_int);
     ::sigaction(SIGQUIT, &ignore, &old_quit);
     pid_t pid = -1;
-    const int err =
-        spawn_program(words, {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP}, nullptr, pid);
+    const int err = spawn_program(words, {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP}, nullptr, pid);
     if (err == 0) {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

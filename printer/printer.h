@@ -13,16 +13,16 @@ namespace vt {
 // screen is shown, the running items on it go on and the function keys act, as in any wait
 // for a key. A key's handler may leave the wait by throwing; the printer lets it through.
 class PrinterWaiter {
-public:
+  public:
     // Returns after at most `max_ms`, sooner once `fd` (when not -1) is ready for `events`.
     virtual void printer_wait(int fd, short events, int max_ms) = 0;
 
-protected:
+  protected:
     ~PrinterWaiter() = default;
 };
 
 class Printer {
-public:
+  public:
     virtual ~Printer() = default;
     void print(std::string_view text);
     // Blanks up to column `col`; a column already passed is reached on the next line.
@@ -47,14 +47,14 @@ public:
     // an item and takes no other until that wait is over.
     bool waiting() const { return waiting_; }
 
-protected:
+  protected:
     virtual void send(std::string_view bytes) = 0;
     virtual void hand_over() {}
     virtual void drop_held() {}
     // Every wait of a backend for its device: at most `max_ms`, sooner once `fd` is ready.
     void wait(int fd, short events, int max_ms);
 
-private:
+  private:
     void refuse_while_waiting() const;
     int column_ = 1;
     std::weak_ptr<PrinterWaiter> waiter_;
@@ -64,14 +64,14 @@ private:
 // No printer configured: every output is a time-out at once. `problem` tells why, when the
 // setting was meant to name a printer and names none.
 class NoPrinter : public Printer {
-public:
+  public:
     explicit NoPrinter(std::string problem = {}) : problem_(std::move(problem)) {}
     std::string setting_problem() const override { return problem_; }
 
-protected:
+  protected:
     void send(std::string_view) override;
 
-private:
+  private:
     std::string problem_;
 };
 
@@ -82,12 +82,12 @@ inline constexpr double printer_timeout_seconds = 30.0;
 // Remembers how much of a failed item did reach the printer, so that sending the same item
 // again finishes it instead of printing its first part twice.
 class PartialItem {
-public:
+  public:
     // Bytes of `item` already out when it is the item that failed last.
     size_t resume_at(std::string_view item);
     void failed(std::string_view item, size_t done);
 
-private:
+  private:
     std::string item_;
     size_t done_ = 0;
 };
@@ -98,17 +98,17 @@ private:
 // and an I/O error 25. A device that is missing or not yet read keeps being tried until the
 // time-out.
 class DevicePrinter : public Printer {
-public:
+  public:
     explicit DevicePrinter(std::string path, double timeout_seconds = printer_timeout_seconds);
     ~DevicePrinter() override;
     DevicePrinter(const DevicePrinter&) = delete;
     DevicePrinter& operator=(const DevicePrinter&) = delete;
 
-protected:
+  protected:
     void send(std::string_view bytes) override;
     void drop_held() override { partial_ = {}; }
 
-private:
+  private:
     bool open_device();
     void close_device();
     void check_status() const;
@@ -121,19 +121,19 @@ private:
 // The work sheet appended to a text file, form feeds kept: a work sheet without paper. A full
 // disk is out of paper (27), any other write failure a fault (25).
 class FilePrinter : public Printer {
-public:
+  public:
     explicit FilePrinter(std::string path);
     ~FilePrinter() override;
     FilePrinter(const FilePrinter&) = delete;
     FilePrinter& operator=(const FilePrinter&) = delete;
 
-protected:
+  protected:
     void send(std::string_view bytes) override;
     // Puts what was written on stable storage.
     void hand_over() override;
     void drop_held() override { partial_ = {}; }
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
     PartialItem partial_;
@@ -147,17 +147,17 @@ private:
 // The command runs without a shell. A command that cannot be started or does not succeed is a
 // fault (25); one that neither takes the page nor ends within the time-out is a time-out (24).
 class SpoolPrinter : public Printer {
-public:
+  public:
     explicit SpoolPrinter(std::vector<std::string> command,
                           double timeout_seconds = printer_timeout_seconds);
     const std::string& held_page() const { return page_; }
 
-protected:
+  protected:
     void send(std::string_view bytes) override;
     void hand_over() override;
     void drop_held() override;
 
-private:
+  private:
     void submit(const std::string& page);
     std::vector<std::string> command_;
     double timeout_;

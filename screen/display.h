@@ -5,14 +5,14 @@
 namespace vt {
 
 class Display {
-public:
+  public:
     virtual ~Display() = default;
     // Shows the model; called just before the program waits for a key.
     virtual void refresh(const TextScreen& screen) = 0;
 };
 
 class NoDisplay : public Display {
-public:
+  public:
     void refresh(const TextScreen&) override {}
 };
 

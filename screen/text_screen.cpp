@@ -73,7 +73,9 @@ void TextScreen::next_row() {
     ++version_;
 }
 
-void TextScreen::line_end() { next_row(); }
+void TextScreen::line_end() {
+    next_row();
+}
 
 void TextScreen::put_char(std::uint8_t ch) {
     if (col_ > cols) next_row();

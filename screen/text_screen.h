@@ -19,7 +19,7 @@ struct Cell {
 };
 
 class TextScreen {
-public:
+  public:
     static constexpr int rows = 25;
     static constexpr int cols = 80;
 
@@ -37,7 +37,10 @@ public:
     // Writes text at the cursor; a piece that does not fit the rest of the row starts on the
     // next row unless the cursor is at column 1.
     void print(std::string_view text);
-    void print_line(std::string_view text) { print(text); line_end(); }
+    void print_line(std::string_view text) {
+        print(text);
+        line_end();
+    }
     void line_end();
     void advance_to_column(int col);
 
@@ -58,7 +61,7 @@ public:
     // Rises with every change, so a renderer knows whether there is anything to draw.
     std::uint64_t version() const { return version_; }
 
-private:
+  private:
     void put_char(std::uint8_t ch);
     void next_row();
     void scroll_window_up();

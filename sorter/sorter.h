@@ -28,7 +28,7 @@ SortColours mono_colours();           // F1, and the default
 SortColours colour_screen_colours();  // F2
 
 class Sorter {
-public:
+  public:
     explicit Sorter(Platform& p);
     // Runs until the program ends. Handing back to the logging program throws EndProgram, and
     // so does an end on a failure (status 1, with what failed).
@@ -37,7 +37,7 @@ public:
     // The pause between two tries of a printer that reports a fault or no paper: one second.
     static constexpr double printer_retry_ticks = ticks_per_second;
 
-private:
+  private:
     enum class Stage {
         start,
         title,
@@ -56,7 +56,7 @@ private:
     // same call made again a moment later until the printer takes it, so the report goes out
     // exactly once, whole; a time-out goes on to the failure dispatcher.
     class ReportPrinter {
-    public:
+      public:
         explicit ReportPrinter(Sorter& s) : s_(s) {}
         void print(std::string_view text);
         void tab_to(int col);
@@ -65,7 +65,7 @@ private:
         // Hands over what the printer holds (a spooler's last page).
         void flush();
 
-    private:
+      private:
         template <class Item>
         void send(Item item);
         Sorter& s_;

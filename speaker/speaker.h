@@ -5,7 +5,7 @@
 namespace vt {
 
 class Speaker {
-public:
+  public:
     virtual ~Speaker() = default;
     virtual void start_tone(int hz, double ticks) = 0;
     virtual void stop() = 0;
@@ -14,7 +14,7 @@ public:
 
 // Plays nothing: the timing is kept by the caller.
 class SilentSpeaker : public Speaker {
-public:
+  public:
     void start_tone(int, double) override {}
     void stop() override {}
     void beep() override {}

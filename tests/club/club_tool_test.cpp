@@ -1,8 +1,9 @@
 // vt-club without a network: what it refuses before touching Syncthing or a folder, and what
 // its status says of a club folder.
-#include <gtest/gtest.h>
+#include "club/club_tool.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -10,7 +11,6 @@
 #include <sstream>
 
 #include "base/version.h"
-#include "club/club_tool.h"
 #include "tests/support/fake_machine.h"
 
 namespace vt {
@@ -58,7 +58,8 @@ TEST(ClubTool, RefusesWhatItCannotDoAndChangesNothing) {
         {{"frob"}, 2, "unknown command frob"},
         {{"init"}, 1, "init needs the club folder"},
         {{"init", club.path(), "--station", "STN 1"}, 1, "--station needs a name"},
-        {{"init", club.path(), "--station", "STN2"}, 1,
+        {{"init", club.path(), "--station", "STN2"},
+         1,
          "station STN2 belongs to laptop laptop-two; pick another --station name, or give "
          "--take-over"},
         {{"join", plain.path(), "ABC"}, 1, "is no club folder (no CLUB.DAT)"},
@@ -84,7 +85,8 @@ TEST(ClubTool, StatusTellsEachStationItsCountsTheTotalAndAClockThatDisagrees) {
     NoSyncthing env;
     test::TempDir club;
     club.write("CLUB.DAT", "\"Hilltop ARC\"\r\n\"vt-fd\"\r\n");
-    for (const char* s : {"STN1", "STN2", "GOTA", ".stversions"}) fs::create_directory(club.file(s));
+    for (const char* s : {"STN1", "STN2", "GOTA", ".stversions"})
+        fs::create_directory(club.file(s));
     club.write("STN1/STATION.DAT", "\"STN1\"\r\n\"laptop-one\"\r\n");
     club.write("STN2/STATION.DAT", "\"STN2\"\r\n\"laptop-two\"\r\n\"DEVICE\"\r\n");
     auto stamp_ago = [](int seconds) {
@@ -96,8 +98,8 @@ TEST(ClubTool, StatusTellsEachStationItsCountsTheTotalAndAClockThatDisagrees) {
         return std::string(text);
     };
     const std::string now = stamp_ago(0), stamp = stamp_ago(600);
-    club.write("STN1/40-SSB.BND", test::record("QQ1AA", "2A-ON", now) +
-                                      test::record("QQ1AB", "2A-ON", now));
+    club.write("STN1/40-SSB.BND",
+               test::record("QQ1AA", "2A-ON", now) + test::record("QQ1AB", "2A-ON", now));
     club.write("STN2/20-CW.BND", test::record("QQ2AB", "1A-NH", now));
     // STN2's newest contact carries a time ten minutes from when it arrived here.
     club.write("STN2/40-SSB.BND", test::record("QQ2AA", "1A-NH", stamp));
@@ -111,8 +113,9 @@ TEST(ClubTool, StatusTellsEachStationItsCountsTheTotalAndAClockThatDisagrees) {
     EXPECT_NE(o.find("Club Hilltop ARC in "), std::string::npos) << o;
     EXPECT_NE(o.find("syncthing is not running here"), std::string::npos) << o;
     EXPECT_NE(o.find("\nSTN1: this laptop\n  40-SSB    2\n"), std::string::npos) << o;
-    EXPECT_NE(o.find("\nSTN2: laptop laptop-two, connection unknown\n  20-CW     1\n  40-SSB    1\n"),
-              std::string::npos)
+    EXPECT_NE(
+        o.find("\nSTN2: laptop laptop-two, connection unknown\n  20-CW     1\n  40-SSB    1\n"),
+        std::string::npos)
         << o;
     EXPECT_NE(o.find("\nGOTA: not claimed yet\n  no contacts yet\n"), std::string::npos) << o;
     EXPECT_EQ(o.find(".stversions"), std::string::npos) << o;

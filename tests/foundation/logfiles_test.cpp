@@ -1,8 +1,7 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -203,10 +202,9 @@ TEST(ClockRule, SetClockTable) {
     struct Case {
         const char* text;
         int seconds;  // -1 refused
-    } cases[] = {{"1", 3600},        {"12:", 43200},       {"12:3", 43380},
-                 {"12:34:5", 45245}, {"12:34:56", 45296},  {"12.34", 45240},
-                 {"25:00:00", -1},   {"12:60:00", -1},     {"123", -1},
-                 {"", -1},           {"1a", -1},           {"12:34:56:1", -1}};
+    } cases[] = {{"1", 3600},         {"12:", 43200},   {"12:3", 43380},  {"12:34:5", 45245},
+                 {"12:34:56", 45296}, {"12.34", 45240}, {"25:00:00", -1}, {"12:60:00", -1},
+                 {"123", -1},         {"", -1},         {"1a", -1},       {"12:34:56:1", -1}};
     for (auto& c : cases) {
         auto got = parse_clock_text(c.text);
         EXPECT_EQ(got ? *got : -1, c.seconds) << c.text;

@@ -44,8 +44,9 @@ TEST(ScreenMatch, ADifferenceIsFoundAndTold) {
     EXPECT_TRUE(same_text(expected, colour));
     auto c = same_screen(expected, colour);
     EXPECT_FALSE(c);
-    EXPECT_NE(std::string(c.message()).find("row 3, column 1 (G): colours 14 on 1, expected 7 on 0"),
-              std::string::npos)
+    EXPECT_NE(
+        std::string(c.message()).find("row 3, column 1 (G): colours 14 on 1, expected 7 on 0"),
+        std::string::npos)
         << c.message();
     EXPECT_TRUE(same_screen(expected, expected));
 }

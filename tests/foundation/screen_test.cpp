@@ -7,7 +7,9 @@
 namespace vt {
 namespace {
 
-std::string row(const TextScreen& s, int r) { return s.text(r); }
+std::string row(const TextScreen& s, int r) {
+    return s.text(r);
+}
 
 TEST(TextScreen, TextThatDoesNotFitStartsOnTheNextRow) {
     TextScreen s;

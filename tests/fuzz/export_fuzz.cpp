@@ -64,7 +64,8 @@ const std::string& run_folder() {
 void reset_folder() {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(run_folder(), ec))
-        if (!contest().count(e.path().filename().string())) std::filesystem::remove_all(e.path(), ec);
+        if (!contest().count(e.path().filename().string()))
+            std::filesystem::remove_all(e.path(), ec);
     for (const auto& [name, bytes] : contest()) {
         if (read(run_folder() + "/" + name) != bytes)
             std::ofstream(run_folder() + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
@@ -94,15 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> args(1);
     for (size_t i = 0; i < size && args.size() <= 24; ++i) {
         char c = static_cast<char>(data[i]);
-        if (c == '\n') args.emplace_back();
-        else args.back() += (c == '/' || c == '\0') ? '_' : c;
+        if (c == '\n')
+            args.emplace_back();
+        else
+            args.back() += (c == '/' || c == '\0') ? '_' : c;
     }
     if (size == 0) args.clear();
     for (const auto& a : args) check_name(a);
 
     reset_folder();
     const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (back < 0 || ::chdir(run_folder().c_str()) != 0) vt::fuzz::fail("cannot enter the run folder");
+    if (back < 0 || ::chdir(run_folder().c_str()) != 0)
+        vt::fuzz::fail("cannot enter the run folder");
     std::ostringstream out, err;
     int status = -1;
     std::string thrown;
@@ -116,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ec;
     std::vector<std::string> made;
     for (const auto& e : std::filesystem::directory_iterator(".", ec))
-        if (!contest().count(e.path().filename().string())) made.push_back(e.path().filename().string());
+        if (!contest().count(e.path().filename().string()))
+            made.push_back(e.path().filename().string());
     if (::fchdir(back) != 0) vt::fuzz::fail("cannot go back to the working directory");
     ::close(back);
 
@@ -131,8 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (read(run_folder() + "/" + name) != bytes)
             vt::fuzz::fail("the contest file " + name + " was changed\nargs:" + line);
     std::string stray = vt::fuzz::Scratch::get().stray_files({"export"});
-    for (const auto& e : std::filesystem::directory_iterator(vt::fuzz::Scratch::get().root() + "/export", ec))
+    for (const auto& e :
+         std::filesystem::directory_iterator(vt::fuzz::Scratch::get().root() + "/export", ec))
         if (e.path().filename() != "run") stray += " " + e.path().string();
-    if (!stray.empty()) vt::fuzz::fail("written outside the run's folder:" + stray + "\nargs:" + line);
+    if (!stray.empty())
+        vt::fuzz::fail("written outside the run's folder:" + stray + "\nargs:" + line);
     return 0;
 }

@@ -19,7 +19,7 @@ namespace vt::fuzz {
 // directory is its empty folder "cwd" (see InScratch), so a write by a relative path is seen
 // too; libFuzzer's own files, between inputs, keep the directory it was started in.
 class Scratch {
-public:
+  public:
     static Scratch& get() {
         static Scratch s;
         return s;
@@ -54,7 +54,7 @@ public:
         std::filesystem::remove_all(root_, ec);
     }
 
-private:
+  private:
     static constexpr const char* sentinel_text = "not the contest folder\n";
     Scratch() {
         // In memory where there is room: the programs sync every write, which a disk makes slow.
@@ -85,7 +85,7 @@ private:
 
 // For the life of one input, the working directory is the scratch folder's "cwd".
 class InScratch {
-public:
+  public:
     InScratch() : back_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (back_ < 0 || ::chdir((Scratch::get().root() + "/cwd").c_str()) != 0) {
             std::perror("chdir");
@@ -99,7 +99,7 @@ public:
     InScratch(const InScratch&) = delete;
     InScratch& operator=(const InScratch&) = delete;
 
-private:
+  private:
     int back_;
 };
 

@@ -16,7 +16,9 @@ namespace {
 using vt::Key;
 using vt::KeyDecoder;
 
-bool known(const Key& k) { return k.code >= 0 && k.code <= Key::ext + 255; }
+bool known(const Key& k) {
+    return k.code >= 0 && k.code <= Key::ext + 255;
+}
 
 std::string describe(const std::vector<Key>& keys) {
     std::string s;
@@ -67,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto single = decode(d, bytes, {1});
     if (pieces != whole || single != whole)
         vt::fuzz::fail("the keys depend on how the bytes were read:\n  at once:" + describe(whole) +
-                       "\n  in pieces:" + describe(pieces) + "\n  a byte at a time:" + describe(single));
+                       "\n  in pieces:" + describe(pieces) +
+                       "\n  a byte at a time:" + describe(single));
     return 0;
 }

@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reading("BandFile", [&] {
         BandFile f(dir, "FUZZ.BND");
         const int n = f.record_count();
-        if (n != static_cast<int>(size / record_size)) vt::fuzz::fail("record_count is not size / 22");
+        if (n != static_cast<int>(size / record_size))
+            vt::fuzz::fail("record_count is not size / 22");
         for (int i = 1; i <= n; ++i) {
             if (f.read_record(i).bytes() != bytes.substr((i - 1) * record_size, record_size))
                 vt::fuzz::fail("record " + std::to_string(i) + " did not read as it is on disk");

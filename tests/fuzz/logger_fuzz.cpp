@@ -70,11 +70,10 @@ Script decode(const uint8_t* data, size_t size, FakeKeyboard& keys) {
         keys.type("\r\r");
         s.text += "<ENTER><ENTER>";
     }
-    static const int extended[] = {Key::up,       Key::down,      Key::left, Key::right,
-                                   Key::home,     Key::end,       Key::page_up,
-                                   Key::page_down, Key::insert,   Key::del,  Key::f8,
-                                   Key::f9,       Key::f10,       Key::f11,  Key::f12,
-                                   Key::unknown};
+    static const int extended[] = {Key::up,     Key::down, Key::left,    Key::right,
+                                   Key::home,   Key::end,  Key::page_up, Key::page_down,
+                                   Key::insert, Key::del,  Key::f8,      Key::f9,
+                                   Key::f10,    Key::f11,  Key::f12,     Key::unknown};
     double paused = 0;
     auto pause = [&](double seconds) {
         if (paused + seconds > max_fake_seconds) return;
@@ -90,13 +89,18 @@ Script decode(const uint8_t* data, size_t size, FakeKeyboard& keys) {
     };
     for (size_t i = 1; i < size; ++i) {
         const uint8_t b = data[i];
-        if (b >= 0x80) pause(b == 0xFF ? 65.0 : (b - 0x7F) * 0.05);
-        else if (b >= 0x01 && b <= 0x07) key(Key::f1 + b - 1);
-        else if (b == 0x0A) pause(1.0);
-        else if (b >= 0x0B && b <= 0x1A && b != 0x0D) key(extended[(b - 0x0B) % 16]);
+        if (b >= 0x80)
+            pause(b == 0xFF ? 65.0 : (b - 0x7F) * 0.05);
+        else if (b >= 0x01 && b <= 0x07)
+            key(Key::f1 + b - 1);
+        else if (b == 0x0A)
+            pause(1.0);
+        else if (b >= 0x0B && b <= 0x1A && b != 0x0D)
+            key(extended[(b - 0x0B) % 16]);
         else if (b == 0x1C) {
             if (++i < size) key(data[i]);
-        } else key(b);
+        } else
+            key(b);
     }
     return s;
 }
@@ -111,7 +115,9 @@ bool ends_with_bnd(const std::string& name) {
     return name.size() >= 4 && upper(name.substr(name.size() - 4)) == ".BND";
 }
 
-bool in(char c, const char* set) { return c != 0 && std::string_view(set).find(c) != std::string::npos; }
+bool in(char c, const char* set) {
+    return c != 0 && std::string_view(set).find(c) != std::string::npos;
+}
 
 // What is wrong with one record, or empty.
 std::string bad_record(const std::string& r) {
@@ -141,17 +147,17 @@ class Checker;
 
 // The program's keyboard: every wait for a key is one step, checked before the key is given.
 class CheckedKeyboard : public Keyboard {
-public:
+  public:
     CheckedKeyboard(FakeKeyboard& keys, Checker& c) : keys_(keys), checker_(c) {}
     Key poll(int max_wait_ms) override;
 
-private:
+  private:
     FakeKeyboard& keys_;
     Checker& checker_;
 };
 
 class Checker {
-public:
+  public:
     Checker(FakeMachine& m, const Script& s) : m_(m), script_(s) {
         folder_name_ = std::filesystem::path(m.tmp.path()).filename().string();
         band_files_ = read_band_files();
@@ -178,7 +184,8 @@ public:
             idle_second_ = second;
             idle_polls_ = 0;
         }
-        if (++idle_polls_ > 400) fail("the program polled more than 400 times in one second with no key: it spins");
+        if (++idle_polls_ > 400)
+            fail("the program polled more than 400 times in one second with no key: it spins");
     }
 
     void ended(const std::string& how) {
@@ -196,13 +203,14 @@ public:
           << "\nstart: folder " << script_.folder << (script_.mono ? ", monochrome" : ", colour")
           << (script_.answer_questions ? ", questions answered" : "")
           << (script_.near_midnight ? ", near midnight" : "") << "\n\nscreen:\n"
-          << m_.dump() << "\nband files:\n" << band_file_text();
+          << m_.dump() << "\nband files:\n"
+          << band_file_text();
         vt::fuzz::fail(r.str());
     }
 
     bool makerror_seen() const { return makerror_seen_; }
 
-private:
+  private:
     std::string band_file_text() {
         std::ostringstream r;
         for (auto& [name, bytes] : read_band_files()) {
@@ -210,7 +218,8 @@ private:
             for (size_t i = 0; i < bytes.size(); i += record_size) {
                 std::string rec = bytes.substr(i, record_size);
                 for (char& c : rec)
-                    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+                    if (static_cast<unsigned char>(c) < 0x20 ||
+                        static_cast<unsigned char>(c) > 0x7E)
                         c = '.';
                 r << "    " << i / record_size + 1 << ": [" << rec << "]\n";
             }
@@ -227,7 +236,7 @@ private:
         for (const auto& e : std::filesystem::directory_iterator(m_.tmp.path(), ec)) {
             const std::string name = e.path().filename().string();
             if (!ends_with_bnd(name)) continue;
-            struct stat st{};
+            struct stat st {};
             if (::stat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
             const std::string key = upper(name);
             Seen now{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ino};
@@ -278,7 +287,8 @@ private:
             bool wiped = false;
             std::error_code ec;
             for (const auto& e : std::filesystem::directory_iterator(m_.tmp.path(), ec))
-                wiped = wiped || (e.is_directory() && e.path().filename().string().rfind("WIPED-", 0) == 0);
+                wiped = wiped ||
+                        (e.is_directory() && e.path().filename().string().rfind("WIPED-", 0) == 0);
             if (!wiped) fail(name + " is gone");
         }
         for (auto& [name, after] : now) {
@@ -292,12 +302,15 @@ private:
             }
             if (after == before) continue;
             if (name != present)
-                fail(name + " changed while the present band is " + (present.empty() ? "none" : present));
-            const size_t n_before = before.size() / record_size, n_after = after.size() / record_size;
+                fail(name + " changed while the present band is " +
+                     (present.empty() ? "none" : present));
+            const size_t n_before = before.size() / record_size,
+                         n_after = after.size() / record_size;
             if (n_after == n_before + 1 && after.compare(0, before.size(), before) == 0) {
                 // A new contact at the end.
             } else if (n_after + 1 == n_before && before.compare(0, after.size(), after) == 0) {
-                if (kill_asked_ != name) fail(name + " lost its last record without a kill asked for");
+                if (kill_asked_ != name)
+                    fail(name + " lost its last record without a kill asked for");
             } else if (n_after == n_before) {
                 size_t changed = 0, which = 0;
                 for (size_t i = 0; i < n_after; ++i)
@@ -314,7 +327,8 @@ private:
                                       : ""));
                 if (after.substr((which - 1) * record_size + 17, 5) !=
                     before.substr((which - 1) * record_size + 17, 5))
-                    fail(name + " record " + std::to_string(which) + " changed its time in a correction");
+                    fail(name + " record " + std::to_string(which) +
+                         " changed its time in a correction");
                 correcting_ = 0;
             } else {
                 fail(name + " went from " + std::to_string(n_before) + " to " +
@@ -330,8 +344,10 @@ private:
     int shown_number() const {
         std::string t = m_.at(11, 5, 5), digits;
         for (char c : t) {
-            if (c >= '0' && c <= '9') digits += c;
-            else if (c != ',' && c != ' ') return -1;
+            if (c >= '0' && c <= '9')
+                digits += c;
+            else if (c != ',' && c != ' ')
+                return -1;
         }
         return digits.empty() ? -1 : std::stoi(digits);
     }
@@ -355,8 +371,8 @@ private:
                                 : 0;
         const int shown = shown_number();
         if (shown != records + 1)
-            fail("the call-sign prompt shows contact " + std::to_string(shown) + " but " +
-                 present + " holds " + std::to_string(records) + " records");
+            fail("the call-sign prompt shows contact " + std::to_string(shown) + " but " + present +
+                 " holds " + std::to_string(records) + " records");
     }
 
     FakeMachine& m_;
@@ -374,7 +390,7 @@ private:
     };
     std::map<std::string, Seen> seen_;
     int steps_ = 0;
-    int correcting_ = 0;  // the record whose correction is on screen
+    int correcting_ = 0;      // the record whose correction is on screen
     std::string kill_asked_;  // the band of the kill last asked for
     bool makerror_seen_ = false;
     long idle_second_ = -1;
@@ -398,7 +414,8 @@ void make_folder(FakeMachine& m, int folder) {
     auto records = [&](const std::string& file, int n, const char* prefix) {
         std::vector<std::string> rows;
         for (int i = 1; i <= n; ++i)
-            rows.push_back(record(prefix + std::to_string(i) + "AB", std::to_string(i % 9 + 1) + "A-NH",
+            rows.push_back(record(prefix + std::to_string(i) + "AB",
+                                  std::to_string(i % 9 + 1) + "A-NH",
                                   "11:" + std::string(i < 10 ? "0" : "") + std::to_string(i)));
         m.write_records(file, rows);
     };
@@ -432,7 +449,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     make_folder(m, script.folder);
     Checker checker(m, script);
     CheckedKeyboard keyboard(m.keys, checker);
-    Platform platform{m.screen, m.display, keyboard, m.speaker, m.clock, m.printer, m.dir, m.programs};
+    Platform platform{m.screen, m.display, keyboard, m.speaker,
+                      m.clock,  m.printer, m.dir,    m.programs};
     Logger logger(platform, script.mono ? mono_variant() : color_variant());
     checker.set_logger(logger);
     m.keys.keys_waiting = [&logger] { return logger.console().keys_pending(); };
@@ -450,11 +468,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checker.fail("a ContinueAt (stage " + std::to_string(static_cast<int>(c.stage)) +
                      ") left the stage loop: the operator sees \"unexpected error\"");
     } catch (const Failure& f) {
-        checker.fail("failure " + std::to_string(f.code) + " (" + f.what() + ") left the stage loop");
+        checker.fail("failure " + std::to_string(f.code) + " (" + f.what() +
+                     ") left the stage loop");
     } catch (const std::exception& e) {
         checker.fail(std::string("an exception left the stage loop: ") + e.what());
     } catch (...) {
-        checker.fail("an unknown exception left the stage loop: the operator sees \"unexpected error\"");
+        checker.fail(
+            "an unknown exception left the stage loop: the operator sees \"unexpected error\"");
     }
     return 0;
 }

@@ -234,11 +234,10 @@ TEST(InterruptedCalls, EveryFileOperationIsMadeAgain) {
          [&] { EXPECT_EQ(t.read("sheet.txt"), "line"); }},
         {"export",
          [&] {
-             write_output_file({dir.path()}, t.file("out.log"),
-                               [](Sink& out) {
-                                 out.put("QSO\n");
-                                 out.flush();
-                             });
+             write_output_file({dir.path()}, t.file("out.log"), [](Sink& out) {
+                 out.put("QSO\n");
+                 out.flush();
+             });
          },
          [&] { EXPECT_EQ(t.read("out.log"), "QSO\n"); }},
         {"wipe",
@@ -260,8 +259,7 @@ TEST(InterruptedCalls, AWriteThatTakesNothingIsADiskFullNotALoop) {
     BandFile f(dir, "40-SSB.BND");
     f.append_record(make_record("QQ1AA", "1A-ON", "10:00"));
     pwrite_takes_nothing = true;
-    const int code =
-        failure_code([&] { f.append_record(make_record("QQ7XY", "5A-ON", "12:00")); });
+    const int code = failure_code([&] { f.append_record(make_record("QQ7XY", "5A-ON", "12:00")); });
     pwrite_takes_nothing = false;
     EXPECT_EQ(code, failure::disk_full);
     EXPECT_EQ(f.record_count(), 1);

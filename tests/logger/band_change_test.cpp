@@ -9,14 +9,13 @@ namespace {
 // 40-SSB has three contacts, 20-CW one; the test changes to 20-CW.
 void two_bands(LoggerRun& r) {
     r.contest();
-    r.m.write_records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00"),
-                                     record("QQ2BB", "3A-QC", "10:05"),
-                                     record("QQ3CC", "1D-MB", "10:10")});
+    r.m.write_records("40-SSB.BND",
+                      {record("QQ1AA", "2A-ON", "10:00"), record("QQ2BB", "3A-QC", "10:05"),
+                       record("QQ3CC", "1D-MB", "10:10")});
     r.records("20-CW.BND", {record("QQ4DD", "1A-ON", "11:00")});
 }
 
-const std::string old_band = record("QQ1AA", "2A-ON", "10:00") +
-                             record("QQ2BB", "3A-QC", "10:05") +
+const std::string old_band = record("QQ1AA", "2A-ON", "10:00") + record("QQ2BB", "3A-QC", "10:05") +
                              record("QQ3CC", "1D-MB", "10:10");
 
 // A function key pressed while the new band loads (an operator silencing the sweep, say) waits
@@ -44,7 +43,8 @@ TEST(BandChange, AFunctionKeyDuringTheLoadNeverMovesTheNextContact) {
             const std::string where = "F" + std::to_string(c.fkey) + (mono ? " mono" : " color");
             EXPECT_EQ(r.band("20-CW.BND"),
                       record("QQ4DD", "1A-ON", "11:00") + record("QQ9ZZ", "5A-ON", "12:00"))
-                << where << "\n" << r.m.dump();
+                << where << "\n"
+                << r.m.dump();
             EXPECT_EQ(r.band("40-SSB.BND"), old_band) << where;
             EXPECT_SCREEN_AT(r.m, 11, 5, "    3") << where << "\n" << r.m.dump();
         }

@@ -49,7 +49,8 @@ struct ClubRun {
 TEST(Club, ACallAnotherStationLoggedOnTheBandModeIsADuplicateNamingThatStation) {
     ClubRun c;
     c.contest({record("QQ1AA", "2A-ON", "12:01")});
-    c.write("STN2/40-SSB.BND", record("QQ2BB", "1A-NH", "12:02") + record("QQ5XY", "3A-CT", "12:05"));
+    c.write("STN2/40-SSB.BND",
+            record("QQ2BB", "1A-NH", "12:02") + record("QQ5XY", "3A-CT", "12:05"));
     c.write("STN2/20-CW.BND", record("QQ6ZZ", "1A-NH", "12:03"));
     std::string shown;
     // Found in the sibling's file of the same band-mode only: QQ6ZZ on 20-CW is no duplicate.
@@ -124,7 +125,8 @@ TEST(Club, AReplicaThatGrowsShrinksIsCutOffOrVanishesIsReadAsItIs) {
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(found("QQ2CC"), "none");
     // Corrected in place, the same size: read again.
-    c.write("STN2/40-SSB.BND", record("QQ2AA", "1A-NH", "12:00") + record("QQ2BD", "2A-CT", "12:01"));
+    c.write("STN2/40-SSB.BND",
+            record("QQ2AA", "1A-NH", "12:00") + record("QQ2BD", "2A-CT", "12:01"));
     struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
     ::utimensat(AT_FDCWD, (c.club + "/STN2/40-SSB.BND").c_str(), later, 0);
     EXPECT_EQ(count(), 2);

@@ -9,7 +9,7 @@ TEST(ContestFlow, FirstStartToFirstContactDuplicateAndQuit) {
     for (bool mono : {false, true}) {
         LoggerRun r(mono);
         r.m.keys.type("Test Radio Club\r").type("40ssb\r");  // club, then band 40-SSB
-        r.m.keys.type("qq7xy\r").type("5aon\r");              // first contact
+        r.m.keys.type("qq7xy\r").type("5aon\r");             // first contact
         r.m.keys.type("QQ7XY\r").pause(1).type("\r");        // a duplicate, any key
         r.m.keys.type("END\r").type("Y");
         r.run();
@@ -19,17 +19,18 @@ TEST(ContestFlow, FirstStartToFirstContactDuplicateAndQuit) {
         EXPECT_EQ(r.band(), "QQ7XY   5A-ON    12:00");
         EXPECT_TRUE(r.m.tmp.exists("StarTime.DAT"));
         EXPECT_EQ(r.st().contact_number, 2);
-        EXPECT_EQ(r.logger->farewell(), "logging ended: 1 contact on 40-SSB, 1 on all bands; "
-                                        "the log is in " + r.m.dir.absolute_path());
+        EXPECT_EQ(r.logger->farewell(),
+                  "logging ended: 1 contact on 40-SSB, 1 on all bands; "
+                  "the log is in " +
+                      r.m.dir.absolute_path());
     }
 }
 
 TEST(ContestFlow, ResumeGivesNextNumberLastContactAndDuplicate) {
     LoggerRun r;
     r.contest();
-    r.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00"),
-                                     record("QQ2BB", "3A-QC", "10:05"),
-                                     record("QQ3CC", "1D-MB", "10:10")});
+    r.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00"), record("QQ2BB", "3A-QC", "10:05"),
+                             record("QQ3CC", "1D-MB", "10:10")});
     r.resume().pause(2);
     r.run();
     EXPECT_EQ(r.st().contact_number, 4);

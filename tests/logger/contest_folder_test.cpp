@@ -128,8 +128,8 @@ TEST(PrinterQuestion, AnUnknownPrinterSettingIsToldOnRow25) {
     struct Unknown : FakePrinter {
         std::string setting_problem() const override { return "VT_PRINTER=lp0 is no printer"; }
     } unknown;
-    Platform p{r.m.screen, r.m.display, r.m.keys,  r.m.speaker,
-               r.m.clock,  unknown,     r.m.dir,   r.m.programs};
+    Platform p{r.m.screen, r.m.display, r.m.keys, r.m.speaker,
+               r.m.clock,  unknown,     r.m.dir,  r.m.programs};
     Logger l(p, color_variant());
     r.m.keys.pause(0.5);
     try {
@@ -142,7 +142,7 @@ TEST(PrinterQuestion, AnUnknownPrinterSettingIsToldOnRow25) {
 
 // A small file system mounted over the test's folder, filled up: a real full disk.
 class FullDisk {
-public:
+  public:
     explicit FullDisk(const std::string& folder) : folder_(folder) {
         mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
     }
@@ -158,7 +158,7 @@ public:
     }
     void free_space() { fs::remove(folder_ + "/filler"); }
 
-private:
+  private:
     std::string folder_;
     bool mounted_ = false;
 };

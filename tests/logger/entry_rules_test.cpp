@@ -45,9 +45,9 @@ TEST(FieldEditor, KeysHyphensAndLimits) {
         {"qq7xy\r", "QQ7XY   "},
         {"QQ7XYZABCD\r", "QQ7XYZAD"},  // a key at a full field takes the last cell
         {"QQ7XX\bY\r", "QQ7XY   "},
-        {"QQ/7XY\r", "QQ7XY   "},   // "/" is refused with the buzz
-        {"*\r", "*       "},         // a lone "*" is a call sign
-        {"END1\r", "END1    "},     // command words act only as whole entries
+        {"QQ/7XY\r", "QQ7XY   "},  // "/" is refused with the buzz
+        {"*\r", "*       "},       // a lone "*" is a call sign
+        {"END1\r", "END1    "},    // command words act only as whole entries
     };
     for (const auto& c : cases) {
         std::string rec = log_one(c.call_keys, "5aon\r");
@@ -94,7 +94,8 @@ TEST(FieldEditor, AFieldLeftByAFunctionKeyLeavesNoHyphenBehind) {
             c.keys(r);
             r.run();
             EXPECT_EQ(r.m.tmp.read(c.file), c.written)
-                << c.what << (mono ? " mono" : " color") << "\n" << r.m.dump();
+                << c.what << (mono ? " mono" : " color") << "\n"
+                << r.m.dump();
         }
     }
 }
@@ -155,8 +156,8 @@ TEST(DuplicateCheck, ExactEightCharactersOnTheCurrentBandOnly) {
     struct Case {
         const char* call;
         bool duplicate;
-    } cases[] = {{"QQ7XY", true},     {"QQ7X", false},     {"QQ7XYZ", false},
-                 {"QQ1AA", false},    {"QQ7XYZAB", true},  {"QQ7XYZAC", false}};
+    } cases[] = {{"QQ7XY", true},  {"QQ7X", false},    {"QQ7XYZ", false},
+                 {"QQ1AA", false}, {"QQ7XYZAB", true}, {"QQ7XYZAC", false}};
     for (const auto& c : cases) {
         LoggerRun r;
         r.contest();
@@ -235,8 +236,9 @@ TEST(CommandWords, StartagnDocAndWipe) {
         r.resume().type("DOC\r").pause(1);
         r.run();
         EXPECT_TRUE(r.m.programs.shown.empty());
-        EXPECT_EQ(r.m.row(25),
-                  " Vantrel.DOC, the operator's guide, is not in this folder nor beside the program");
+        EXPECT_EQ(
+            r.m.row(25),
+            " Vantrel.DOC, the operator's guide, is not in this folder nor beside the program");
         EXPECT_NE(r.m.row(1).find("F I E L D"), std::string::npos);
         EXPECT_NE(r.m.row(10).find("Do you have a PRINTER"), std::string::npos) << r.m.dump();
         EXPECT_FALSE(r.m.tmp.exists("err-log.dat"));

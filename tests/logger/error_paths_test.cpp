@@ -36,14 +36,21 @@ TEST(ErrorTrap, AFunctionKeyDuringTheRefusedClockAlertContinues) {
         r.contest();
         r.records("40-SSB.BND", {record("QQ1AA", "1A-ON", "10:00")});
         // 44 hours is refused: the rising alert plays, and the key comes in during it.
-        r.resume().pause(0.5).fkey(4).pause(0.5).type("44\r").fkey(c.fkey).pause(1).type(c.then).pause(1);
+        r.resume()
+            .pause(0.5)
+            .fkey(4)
+            .pause(0.5)
+            .type("44\r")
+            .fkey(c.fkey)
+            .pause(1)
+            .type(c.then)
+            .pause(1);
         EXPECT_NO_THROW(r.run());
         EXPECT_FALSE(r.ended_by.has_value()) << r.m.dump();
         EXPECT_FALSE(r.m.tmp.exists("err-log.dat"));
         EXPECT_TRUE(c.went_on(r)) << r.m.dump();
     }
 }
-
 
 // The report of a failure the disk gave, as the error trap makes it once a file failed.
 struct Reported {
@@ -101,10 +108,8 @@ TEST(ErrorReport, TheHelpSaysWhichOfTheTwoFilesAreOnTheDisk) {
         if (c.log_blocked) std::filesystem::create_directory(r.m.tmp.file("err-log.dat"));
         if (c.screen_blocked) std::filesystem::create_directory(r.m.tmp.file("ER-SCREN.DAT"));
         report(rep, Failure(failure::permission_denied, "ClubName.DAT", EACCES));
-        EXPECT_EQ(rep.help.text(18, 5, 4 + static_cast<int>(std::string(c.row18).size())),
-                  c.row18);
-        EXPECT_EQ(rep.help.text(21, 5, 4 + static_cast<int>(std::string(c.row21).size())),
-                  c.row21);
+        EXPECT_EQ(rep.help.text(18, 5, 4 + static_cast<int>(std::string(c.row18).size())), c.row18);
+        EXPECT_EQ(rep.help.text(21, 5, 4 + static_cast<int>(std::string(c.row21).size())), c.row21);
         if (c.log_blocked) {
             EXPECT_NE(r.m.row(10).find("err-log.dat could not be written (is a folder)"),
                       std::string::npos);

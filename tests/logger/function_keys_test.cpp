@@ -71,8 +71,8 @@ TEST(FunctionKeys, EachLeavesTheScreenItGivesAtThePrompt) {
         auto run_to = [mono](const std::function<void(FakeKeyboard&)>& reach, int key) {
             LoggerRun r(mono);
             r.contest();
-            r.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00"),
-                                     record("QQ7XY", "3A-QC", "10:05")});
+            r.records("40-SSB.BND",
+                      {record("QQ1AA", "2A-ON", "10:00"), record("QQ7XY", "3A-QC", "10:05")});
             r.resume().pause(1);
             reach(r.m.keys);
             std::string seen;

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "base/failure.h"
 #include "logger_fixture.h"
@@ -242,16 +241,14 @@ TEST(PrinterFailure, PaperOutAgainAndAgainUntilThePrinterTakesIt) {
     EXPECT_EQ(r.m.at(13, 4, 14), " Last Contact ");
 }
 
-
 // The logger on a real work-sheet file printer at `target`.
 struct FileTargetRun {
     LoggerRun r;
     FilePrinter printer;
     Platform platform;
     FileTargetRun(const std::string& target, bool mono = false)
-        : printer(target),
-          platform{r.m.screen, r.m.display, r.m.keys,   r.m.speaker,
-                   r.m.clock,  printer,     r.m.dir,    r.m.programs} {
+        : printer(target), platform{r.m.screen, r.m.display, r.m.keys, r.m.speaker,
+                                    r.m.clock,  printer,     r.m.dir,  r.m.programs} {
         r.logger.emplace(platform, mono ? mono_variant() : color_variant());
         r.contest();
         r.records("40-SSB.BND", three);
@@ -264,8 +261,8 @@ TEST(PrinterTarget, OneThatFailsForGoodIsSwitchedOffWithTheReason) {
         std::filesystem::create_directory(elsewhere.file("dir"));
         for (const std::string& target : {elsewhere.file("no/ws.txt"), elsewhere.file("dir")}) {
             const std::string what = target + (mono ? " mono" : "");
-            const std::string reason = target == elsewhere.file("dir") ? "is a folder"
-                                                                           : "no such folder";
+            const std::string reason =
+                target == elsewhere.file("dir") ? "is a folder" : "no such folder";
             // At the start-up: the reason stays up at the clock question, the log loads.
             FileTargetRun t(target, mono);
             LoggerRun& r = t.r;
@@ -276,7 +273,8 @@ TEST(PrinterTarget, OneThatFailsForGoodIsSwitchedOffWithTheReason) {
             ASSERT_FALSE(r.ended_by) << what << "\n" << r.m.dump();
             EXPECT_NE(at_clock_question.find("Printer off: file:" + target + ": " + reason),
                       std::string::npos)
-                << what << "\n" << at_clock_question;
+                << what << "\n"
+                << at_clock_question;
             EXPECT_EQ(r.st().printer_on, 0) << what;
             EXPECT_EQ(key_line_printer(r), "OFF") << what;
             EXPECT_EQ(r.band().size(), 4 * 22u) << what;
@@ -290,8 +288,8 @@ TEST(PrinterTarget, OneThatFailsForGoodIsSwitchedOffWithTheReason) {
             k.m.keys.type("QQ9ZZ\r").pause(4).type("4aon\r").pause(1);
             k.run();
             ASSERT_FALSE(k.ended_by) << what << "\n" << k.m.dump();
-            EXPECT_NE(told.find("Printer off: file:" + target), std::string::npos)
-                << what << "\n" << told;
+            EXPECT_NE(told.find("Printer off: file:" + target), std::string::npos) << what << "\n"
+                                                                                   << told;
             EXPECT_EQ(k.st().printer_on, 0) << what;
             EXPECT_EQ(key_line_printer(k), "OFF") << what;
             EXPECT_EQ(k.band().size(), 4 * 22u) << what << "\n" << k.m.dump();
@@ -314,8 +312,7 @@ TEST(PrinterTarget, AFaultThatStaysLetsEscGoOnWithoutThePrinter) {
     r.run();
     ASSERT_FALSE(r.ended_by) << r.m.dump();
     EXPECT_EQ(row13.substr(3, fault_message.size()), fault_message);
-    EXPECT_EQ(row14.substr(3, 61),
-              "  file:/dev/full: disk full.  <ESC> switches the printer off ");
+    EXPECT_EQ(row14.substr(3, 61), "  file:/dev/full: disk full.  <ESC> switches the printer off ");
     EXPECT_EQ(r.st().printer_on, 0);
     EXPECT_EQ(key_line_printer(r), "OFF");
     EXPECT_EQ(r.band().size(), 4 * 22u);

@@ -58,7 +58,7 @@ TEST(RateDisplay, TimeSinceLastContact) {
 
 TEST(RateDisplay, NothingOnRows13And14WithoutAContact) {
     auto run = contest_with(0, 12 * 3600, 11 * 3600, 3);
-        auto& r = *run;
+    auto& r = *run;
     r.run();
     // The main screen is up (the call-sign prompt), and still nothing on rows 13 and 14.
     EXPECT_SCREEN_AT(r.m, 10, 40, "Call Sign") << r.m.dump();
@@ -171,9 +171,9 @@ TEST(OtherBands, TableAndGrandTotal) {
         int files;
         int total_row, total_col;
         int other_total;
-    // Never on row 23: the projection is drawn there every second.
-    } cases[] = {{0, 17, 30, 0},   {1, 18, 30, 1},     {6, 17, 53, 21},
-                 {7, 18, 53, 28},  {12, 16, 57, 78},   {15, 16, 57, 120}};
+        // Never on row 23: the projection is drawn there every second.
+    } cases[] = {{0, 17, 30, 0},  {1, 18, 30, 1},   {6, 17, 53, 21},
+                 {7, 18, 53, 28}, {12, 16, 57, 78}, {15, 16, 57, 120}};
     for (const auto& c : cases) {
         auto run = with_other_bands(c.files);
         auto& r = *run;
@@ -193,14 +193,15 @@ TEST(ErrorTrap, RulesByFailureAndRegion) {
         int code, line;
         TrapRule rule;
     } cases[] = {
-        {53, 0, TrapRule::missing_file},           {53, 2323, TrapRule::missing_file},
-        {5, 101, TrapRule::clock_refused},         {5, 222, TrapRule::program_error},
-        {6, 222, TrapRule::overflow},              {24, 2323, TrapRule::printer_test_timeout},
-        {24, 222, TrapRule::printer_timeout},      {24, 101, TrapRule::printer_timeout},
-        {25, 222, TrapRule::printer_fault},        {27, 2323, TrapRule::printer_fault},
-        {61, 222, TrapRule::program_error},        {62, 101, TrapRule::program_error},
+        {53, 0, TrapRule::missing_file},      {53, 2323, TrapRule::missing_file},
+        {5, 101, TrapRule::clock_refused},    {5, 222, TrapRule::program_error},
+        {6, 222, TrapRule::overflow},         {24, 2323, TrapRule::printer_test_timeout},
+        {24, 222, TrapRule::printer_timeout}, {24, 101, TrapRule::printer_timeout},
+        {25, 222, TrapRule::printer_fault},   {27, 2323, TrapRule::printer_fault},
+        {61, 222, TrapRule::program_error},   {62, 101, TrapRule::program_error},
     };
-    for (const auto& c : cases) EXPECT_EQ(trap_rule(c.code, c.line), c.rule) << c.code << "@" << c.line;
+    for (const auto& c : cases)
+        EXPECT_EQ(trap_rule(c.code, c.line), c.rule) << c.code << "@" << c.line;
 }
 
 TEST(ErrorReport, MakerrorWritesTheLogLineAndTheScreenImage) {
@@ -212,8 +213,9 @@ TEST(ErrorReport, MakerrorWritesTheLogLineAndTheScreenImage) {
         r.run();
         ASSERT_TRUE(r.ended_by.has_value());
         EXPECT_EQ(r.ended_by->exit_status, 1);
-        EXPECT_EQ(r.m.row(25).substr(0, 79),
-                  "          Program ERROR  5  detected.   Press F1 for more help details.        ");
+        EXPECT_EQ(
+            r.m.row(25).substr(0, 79),
+            "          Program ERROR  5  detected.   Press F1 for more help details.        ");
         std::string log = r.m.tmp.read("err-log.dat");
         EXPECT_EQ(log.substr(0, 11), "Error  5 at");
         EXPECT_EQ(log.substr(log.size() - 16), " on 06-24-1990\r\n");
@@ -243,7 +245,8 @@ TEST(ErrorReport, AFileThatCannotBeWrittenIsNamedAndTheOtherIsStillWritten) {
     r.run();
     ASSERT_TRUE(r.ended_by.has_value());
     EXPECT_EQ(r.m.tmp.read("ER-SCREN.DAT").size(), 4007u);
-    EXPECT_NE(r.m.row(10).find("err-log.dat could not be written"), std::string::npos) << r.m.dump();
+    EXPECT_NE(r.m.row(10).find("err-log.dat could not be written"), std::string::npos)
+        << r.m.dump();
 }
 
 TEST(ClockSet, DigitsColonsAndTheRefusedTime) {

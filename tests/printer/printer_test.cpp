@@ -25,7 +25,7 @@ using test::failure_code;
 
 // Reads a named pipe until every writer has gone, as a printer that takes everything.
 class PipeReader {
-public:
+  public:
     explicit PipeReader(std::string path)
         : thread_([this, path] {
               int fd = ::open(path.c_str(), O_RDONLY);
@@ -41,7 +41,7 @@ public:
         return got_;
     }
 
-private:
+  private:
     std::string got_;
     std::thread thread_;
 };
@@ -200,7 +200,7 @@ TEST(FilePrinter, TargetsThatCannotTakeTheSheetAreToldWithTheReason) {
 // A print command that keeps each job it is given as job1, job2, ... and fails while the file
 // "broken" exists.
 class SpoolFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         script_ = tmp_.file("record-job");
         std::ofstream(script_) << "#!/bin/sh\n"
@@ -317,8 +317,8 @@ TEST(PrinterSettings, EachFormNamesItsPrinter) {
         EXPECT_EQ(problem.empty(), std::string(none) == "none") << none;
         EXPECT_LE(problem.size(), 80u) << none;
     }
-    const std::string long_one = make_printer("/dev/usb/lp0\x1b]0;x" + std::string(40, 'y'))
-                                     ->setting_problem();
+    const std::string long_one =
+        make_printer("/dev/usb/lp0\x1b]0;x" + std::string(40, 'y'))->setting_problem();
     EXPECT_EQ(long_one.find('\x1b'), std::string::npos);
     EXPECT_LE(long_one.size(), 80u);
     EXPECT_EQ(long_one.rfind("VT_PRINTER=/dev/usb/lp0?", 0), 0u) << long_one;

@@ -158,8 +158,8 @@ TEST(SortPrompt, NameTypedWithoutTheHyphenFindsTheBandFile) {
     struct Case {
         std::string typed;
         std::vector<std::pair<std::string, int>> files;  // band files and their contacts
-        int loaded;         // contacts of the file sorted; 0: refused
-        std::string shown;  // the name on the prompt line when sorted
+        int loaded;                                      // contacts of the file sorted; 0: refused
+        std::string shown;                               // the name on the prompt line when sorted
     };
     const std::vector<Case> cases = {
         {"20cw", {{"20-CW.BND", 2}}, 2, "20-cw"},

@@ -193,16 +193,16 @@ TEST(SortReport, F2AtTheChecklistGoesBackToTheTitle) {
 
 // A printer that takes a tick for every item, as a real one does.
 class SlowPrinter : public FakePrinter {
-public:
+  public:
     explicit SlowPrinter(FakeClock& c) : clock_(c) {}
 
-protected:
+  protected:
     void send(std::string_view bytes) override {
         clock_.advance(seconds_per_tick);
         FakePrinter::send(bytes);
     }
 
-private:
+  private:
     FakeClock& clock_;
 };
 
@@ -229,16 +229,16 @@ TEST(SortReport, F1DuringALongPrintoutGoesBackToTheTitle) {
 // A printer that breaks down with a failure no rule of the program knows (a device I/O error)
 // when it is sent `text`: the run ends with the progress line of that contact still on screen.
 class BreaksOnText : public FakePrinter {
-public:
+  public:
     explicit BreaksOnText(std::string text) : text_(std::move(text)) {}
 
-protected:
+  protected:
     void send(std::string_view bytes) override {
         if (bytes == text_) throw Failure(failure::device_io_error, "printer broke");
         FakePrinter::send(bytes);
     }
 
-private:
+  private:
     std::string text_;
 };
 
@@ -338,9 +338,7 @@ TEST(SortPrinterFailures, FaultOrPaperOutIsToldAndWhatFailedSentAgain) {
     r.contest();
     r.band("40-SSB.BND", numbered_calls(60));
     std::string during, after;
-    r.choose().type("\r").pause(0.5).then([&] {
-        r.m.printer.fail_always = failure::out_of_paper;
-    });
+    r.choose().type("\r").pause(0.5).then([&] { r.m.printer.fail_always = failure::out_of_paper; });
     r.m.keys.pause(3).then([&] {
         during = r.m.row(22) + "\n" + r.m.row(24);
         r.m.printer.fail_always.reset();

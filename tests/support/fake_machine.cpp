@@ -16,9 +16,13 @@ double FakeClock::shown() const {
     return t < 0 ? t + seconds_per_day : t;
 }
 
-double FakeClock::timer() { return to_ticks_resolution(shown()); }
+double FakeClock::timer() {
+    return to_ticks_resolution(shown());
+}
 
-std::string FakeClock::time_text() { return clock_text(static_cast<int>(std::floor(shown()))); }
+std::string FakeClock::time_text() {
+    return clock_text(static_cast<int>(std::floor(shown())));
+}
 
 void FakeClock::set_time(std::string_view text) {
     auto s = parse_clock_text(text);
@@ -168,7 +172,9 @@ std::string TempDir::read(const std::string& name) const {
     return ss.str();
 }
 
-bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+bool TempDir::exists(const std::string& name) const {
+    return std::filesystem::exists(file(name));
+}
 
 std::string FakeMachine::dump() const {
     std::string out;
@@ -181,7 +187,8 @@ std::string FakeMachine::dump() const {
     return out;
 }
 
-void FakeMachine::write_records(const std::string& band_file, const std::vector<std::string>& rows) {
+void FakeMachine::write_records(const std::string& band_file,
+                                const std::vector<std::string>& rows) {
     std::string all;
     for (auto& r : rows) all += r;
     tmp.write(band_file, all);

@@ -5,8 +5,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +20,7 @@ namespace vt::test {
 struct ScriptDone {};
 
 class FakeClock : public Clock {
-public:
+  public:
     explicit FakeClock(double seconds_of_day = 12 * 3600.0) : now_(seconds_of_day) {}
     double timer() override;
     std::string time_text() override;
@@ -36,7 +36,7 @@ public:
     std::string date_ = "06-24-1990";
     bool refuse_set = false;
 
-private:
+  private:
     double shown() const;
     double now_;  // the system's time of day; the program's clock adds the offset
     long offset_ = 0;
@@ -45,13 +45,13 @@ private:
 
 struct ScriptItem {
     Key key;
-    double pause = 0;  // seconds of no key, when key is none
+    double pause = 0;                   // seconds of no key, when key is none
     std::function<void()> action = {};  // run when reached, in place of a key
-    bool queued = false;  // already waiting: taken at once, no time passes
+    bool queued = false;                // already waiting: taken at once, no time passes
 };
 
 class FakeKeyboard : public Keyboard {
-public:
+  public:
     explicit FakeKeyboard(FakeClock& c) : clock_(c) {}
     Key poll(int max_wait_ms) override;
 
@@ -75,7 +75,7 @@ public:
     std::function<bool()> keys_waiting;
     double grace_seconds = 0.5;
 
-private:
+  private:
     FakeClock& clock_;
     std::deque<ScriptItem> script_;
     double idle_ = 0;
@@ -91,7 +91,7 @@ inline std::ostream& operator<<(std::ostream& o, const ToneEvent& t) {
 }
 
 class FakeSpeaker : public Speaker {
-public:
+  public:
     void start_tone(int hz, double ticks) override { events.push_back({hz, ticks}); }
     void stop() override {}
     void beep() override { events.push_back({0, 0}); }
@@ -99,7 +99,7 @@ public:
 };
 
 class FakePrinter : public Printer {
-public:
+  public:
     explicit FakePrinter(FakeClock* clock = nullptr) : clock_(clock) {}
     // While set, the printer takes nothing: a send waits in the program's printer wait, as a
     // device that takes nothing does, and is a time-out (24) after 30 s of the clock. A send
@@ -114,17 +114,17 @@ public:
     std::optional<int> fail_always;
     int sends() const { return sends_; }
 
-protected:
+  protected:
     void send(std::string_view bytes) override;
 
-private:
+  private:
     FakeClock* clock_;
     int sends_ = 0;
     std::vector<std::pair<int, int>> cues_;
 };
 
 class FakePrograms : public Programs {
-public:
+  public:
     std::optional<std::string> locate(std::string_view name) override;
     void show_text_file(const std::string& path) override { shown.push_back(path); }
     std::vector<std::string> available;  // names that exist, matched without regard to case
@@ -132,7 +132,7 @@ public:
 };
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -143,7 +143,7 @@ public:
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
 
-private:
+  private:
     std::string path_;
 };
 

@@ -42,20 +42,20 @@ std::string row_looks(const TextScreen& s, int r) {
 }  // namespace
 
 ::testing::AssertionResult screen_holds_at(const char* screen_expr, const char*, const char*,
-                                           const char* text_expr, const TextScreen& screen,
-                                           int row, int col, const std::string& text) {
+                                           const char* text_expr, const TextScreen& screen, int row,
+                                           int col, const std::string& text) {
     const int last = col + static_cast<int>(text.size()) - 1;
     if (row < 1 || row > TextScreen::rows || col < 1 || last > TextScreen::cols) {
-        return ::testing::AssertionFailure() << text_expr << " (" << text.size()
-                                             << " characters) does not fit the screen at row "
-                                             << row << ", column " << col;
+        return ::testing::AssertionFailure()
+               << text_expr << " (" << text.size() << " characters) does not fit the screen at row "
+               << row << ", column " << col;
     }
     const std::string shown = screen.text(row, col, last);
     if (shown == text) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << screen_expr << " at row " << row << ", column " << col << " holds\n  \""
-           << looks(shown) << "\"\nnot " << text_expr << "\n  \"" << looks(text)
-           << "\"\nrow " << row << ": \"" << row_looks(screen, row) << "\"";
+           << looks(shown) << "\"\nnot " << text_expr << "\n  \"" << looks(text) << "\"\nrow "
+           << row << ": \"" << row_looks(screen, row) << "\"";
 }
 
 TextScreen screen_from_rows(std::string_view rows) {
@@ -110,9 +110,9 @@ std::string screen_rows(const TextScreen& s) {
             // The first few are enough to see which text it is.
             if (++told <= 10) {
                 diff << "row " << r << ", column " << c << " ("
-                     << looks(std::string(1, static_cast<char>(a.ch))) << "): colours "
-                     << int(a.fg) << " on " << int(a.bg) << ", expected " << int(e.fg) << " on "
-                     << int(e.bg) << "\n";
+                     << looks(std::string(1, static_cast<char>(a.ch))) << "): colours " << int(a.fg)
+                     << " on " << int(a.bg) << ", expected " << int(e.fg) << " on " << int(e.bg)
+                     << "\n";
             }
         }
     }

@@ -63,7 +63,6 @@ bool has(const std::string& text, std::string_view what) {
     return text.find(what) != std::string::npos;
 }
 
-
 TEST(ProgramStart, HelpAndVersionAnswerAndEndWithoutTouchingTerminalOrFolder) {
     for (const char* name : programs) {
         SCOPED_TRACE(name);
@@ -75,19 +74,19 @@ TEST(ProgramStart, HelpAndVersionAnswerAndEndWithoutTouchingTerminalOrFolder) {
             test::Pty pty;
             const termios before = pty.mode();
 
-            ProgramRun help = run_program(pty, name, {"--help"}, folder.path(), "xterm-256color",
-                                          redirected);
+            ProgramRun help =
+                run_program(pty, name, {"--help"}, folder.path(), "xterm-256color", redirected);
             EXPECT_EQ(help.status, 0);
             EXPECT_EQ(help.terminal.rfind("Usage: " + prog + " [--help | --version]\n", 0), 0u)
                 << help.terminal;
-            for (const char* word : {"current directory", "VT_PRINTER", "VT_SOUND", "PAGER",
-                                     "TERM"})
+            for (const char* word :
+                 {"current directory", "VT_PRINTER", "VT_SOUND", "PAGER", "TERM"})
                 EXPECT_TRUE(has(help.terminal, word)) << word;
             EXPECT_FALSE(has(help.terminal, "\x1b"));  // plain text: no screen was set up
             EXPECT_EQ(help.errors, "");
 
-            ProgramRun version = run_program(pty, name, {"--version"}, folder.path(),
-                                             "xterm-256color", redirected);
+            ProgramRun version =
+                run_program(pty, name, {"--version"}, folder.path(), "xterm-256color", redirected);
             EXPECT_EQ(version.status, 0);
             EXPECT_EQ(version.terminal, prog + " " + VT_VERSION + "\n");
             EXPECT_EQ(version.errors, "");
