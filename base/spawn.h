@@ -19,7 +19,8 @@ inline int spawn_program(const std::vector<std::string>& words,
                          std::initializer_list<int> default_signals,
                          const posix_spawn_file_actions_t* actions, pid_t& pid) {
     std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.reserve(words.size() + 1);
+    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
