@@ -169,6 +169,9 @@ class Checker {
         ++steps_;
         check_outside();
         check_state_files();
+        // Keys typed ahead are taken without a wait between them: a correction's prompt and
+        // its saving can come in one step, so the prompt on screen counts before the files.
+        if (m_.at(13, 23, 13) == "Enter change ") correcting_ = shown_number();
         check_band_files();
         check_screen();
         if (std::getenv("VT_FUZZ_TRACE"))
@@ -355,7 +358,6 @@ class Checker {
     void check_screen() {
         const std::string row11 = m_.row(11);
         if (row11.substr(40, 8) == "MAKERROR") makerror_seen_ = true;
-        if (m_.at(13, 23, 13) == "Enter change ") correcting_ = shown_number();
         // The question flashes, and the prompt stays on screen under it: it counts as asked
         // until the band file or the present band next changes.
         if (m_.row(14).find("DELETE Y/N") != std::string::npos) kill_asked_ = present_band();
