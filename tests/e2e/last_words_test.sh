@@ -67,19 +67,13 @@ e2e_kill sort
 
 for program in VT-COLOR VT-MONO; do
     dir=$(e2e_folder)
-    printf '"Words Club"\r\n' >"$dir/ClubName.DAT"
-    printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
-    printf '3600\r\n' >"$dir/StarTime.DAT"
-    printf 'QQ1     5A-ON    10:00' >"$dir/40-SSB.BND"
-    printf '\r\n Volume\r\n Directory of  %s\r\n\r\n 1 File(s)\r\n' "$dir" >"$dir/DIR-FILE"
+    e2e_contest "$dir" "Words Club" 40-SSB 3600 QQ1 5A-ON 10:00
+    e2e_listing "$dir"
     real=$(cd "$dir" && pwd -P)
 
     # The crash report: the error and where its two files are.
     run_then_stay log "$dir" "$program" VT_SOUND=off VT_PRINTER=none
-    e2e_wait log "PRINTER connected" || exit 1
-    e2e_keys log Enter
-    e2e_wait log "clocks time correct" || exit 1
-    e2e_keys log Enter
+    e2e_resumed log || exit 1
     e2e_wait log "Call Sign" || exit 1
     e2e_type log "MAKERROR"; e2e_keys log Enter
     e2e_wait log "Press any key to END program" || exit 1
@@ -91,10 +85,7 @@ for program in VT-COLOR VT-MONO; do
 
     # END: a line on what was logged and where.
     run_then_stay log "$dir" "$program" VT_SOUND=off VT_PRINTER=none
-    e2e_wait log "PRINTER connected" || exit 1
-    e2e_keys log Enter
-    e2e_wait log "clocks time correct" || exit 1
-    e2e_keys log Enter
+    e2e_resumed log || exit 1
     e2e_wait log "Call Sign" || exit 1
     e2e_type log "END"; e2e_keys log Enter
     e2e_wait log "Quit and Exit to DOS Y/N" || exit 1

@@ -9,17 +9,11 @@ for program in VT-COLOR VT-MONO; do
     bin=$(e2e_folder)
     cp "$E2E_BUILD/$program" "$bin/"
     dir=$(e2e_folder)
-    printf '"Doc Club"\r\n' >"$dir/ClubName.DAT"
-    printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
-    printf '3600\r\n' >"$dir/StarTime.DAT"
-    printf 'QQ1     5A-ON    10:00' >"$dir/40-SSB.BND"
-    printf '\r\n Volume\r\n Directory of  %s\r\n\r\n 1 File(s)\r\n' "$dir" >"$dir/DIR-FILE"
+    e2e_contest "$dir" "Doc Club" 40-SSB 3600 QQ1 5A-ON 10:00
+    e2e_listing "$dir"
 
     e2e_start log "$dir" "$bin/$program" VT_SOUND=off VT_PRINTER=none
-    e2e_wait log "PRINTER connected" || exit 1
-    e2e_keys log Enter
-    e2e_wait log "clocks time correct" || exit 1
-    e2e_keys log Enter
+    e2e_resumed log || exit 1
     e2e_wait log "Call Sign" || exit 1
     e2e_type log "DOC"; e2e_keys log Enter
     e2e_wait log "PRINTER connected" || exit 1

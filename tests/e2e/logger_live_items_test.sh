@@ -24,13 +24,10 @@ for program in VT-COLOR VT-MONO; do
     printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
     printf '3600\r\n' >"$dir/StarTime.DAT"
     for i in $(seq 1 5); do printf 'QQ%-6d12A-ONE  10:00' "$i"; done >"$dir/40-SSB.BND"
-    printf '\r\n Volume\r\n Directory of  %s\r\n\r\n 1 File(s)\r\n' "$dir" >"$dir/DIR-FILE"
+    e2e_listing "$dir"
 
     e2e_start log "$dir" "$program" VT_SOUND=off VT_PRINTER=none
-    e2e_wait log "PRINTER connected" || exit 1
-    e2e_keys log Enter
-    e2e_wait log "clocks time correct" || exit 1
-    e2e_keys log Enter
+    e2e_resumed log || exit 1
     e2e_wait log "Call Sign" || exit 1
     soon_row log 14 " Sec " || exit 1
     # The class read back from the file leaves " Average " whole.

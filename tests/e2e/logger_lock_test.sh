@@ -5,10 +5,7 @@
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 dir=$(e2e_folder)
-printf '"Lock Club"\r\n' >"$dir/ClubName.DAT"
-printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
-printf '43200\r\n' >"$dir/StarTime.DAT"
-printf 'QQ1AB   2A-ON    12:00' >"$dir/40-SSB.BND"
+e2e_contest "$dir" "Lock Club" 40-SSB 43200 QQ1AB 2A-ON 12:00
 
 snapshot() { (cd "$dir" && find . -type f ! -name .vt-lock -printf '%p %s\n' | sort && cat ./*); }
 

@@ -7,10 +7,7 @@
 e2e_init "$1"
 
 dir=$(e2e_folder)
-printf '"Print Club"\r\n' >"$dir/ClubName.DAT"
-printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
-printf '43200\r\n' >"$dir/StarTime.DAT"
-printf 'QQ1AB   2A-ON    12:00' >"$dir/40-SSB.BND"
+e2e_contest "$dir" "Print Club" 40-SSB 43200 QQ1AB 2A-ON 12:00
 printf '40-SSB.BND\r\n' >"$dir/DIR-FILE"
 lp="$dir/lp"
 mkfifo "$lp" || e2e_fail "no named pipe"

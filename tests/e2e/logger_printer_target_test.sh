@@ -8,10 +8,7 @@ e2e_init "$1"
 contest() {
     local d
     d=$(e2e_folder)
-    printf '"Print Club"\r\n' >"$d/ClubName.DAT"
-    printf '"40-SSB.BND"\r\n' >"$d/PresBand.DAT"
-    printf '43200\r\n' >"$d/StarTime.DAT"
-    printf 'QQ1AB   2A-ON    12:00' >"$d/40-SSB.BND"
+    e2e_contest "$d" "Print Club" 40-SSB 43200 QQ1AB 2A-ON 12:00
     printf '40-SSB.BND\r\n' >"$d/DIR-FILE"
     echo "$d"
 }

@@ -11,7 +11,7 @@ for program in VT-COLOR VT-MONO; do
     printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
     printf '3600\r\n' >"$dir/StarTime.DAT"
     for i in $(seq 1 300); do printf 'QQ%-6d5A-ON    10:00' "$i"; done >"$dir/40-SSB.BND"
-    printf '\r\n Volume\r\n Directory of  %s\r\n\r\n 1 File(s)\r\n' "$dir" >"$dir/DIR-FILE"
+    e2e_listing "$dir"
     sent=$(e2e_folder)/sent
 
     e2e_start log "$dir" "$program" VT_SOUND=off VT_PRINTER=none

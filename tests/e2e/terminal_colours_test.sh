@@ -95,10 +95,7 @@ one_terminal() {
 
     # The sort program in a contest with two contacts, in its colour set.
     dir="$work/$t-sort"
-    printf '"Test Club"\r\n' >"$dir/ClubName.DAT"
-    printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
-    printf '43200\r\n' >"$dir/StarTime.DAT"
-    printf 'QQ1AB   2A-ON    12:00AA2CD   3A-ON    12:01' >"$dir/40-SSB.BND"
+    e2e_contest "$dir" "Test Club" 40-SSB 43200 QQ1AB 2A-ON 12:00 AA2CD 3A-ON 12:01
     start "s-$t" "$dir" SORT-VT "$t"
     wait_for "s-$t" "Press F1 for Mono screen or F2 for Color screen" "$t SORT-VT"
     expect_cells "s-$t" "$dir" "$t" "SORT-VT colour question"

@@ -27,7 +27,7 @@ for program in VT-COLOR VT-MONO; do
     printf '"Keys Club"\r\n' >"$dir/ClubName.DAT"
     printf '"20-CW.BND"\r\n' >"$dir/PresBand.DAT"
     printf '3600\r\n' >"$dir/StarTime.DAT"
-    printf '\r\n Volume\r\n Directory of  %s\r\n\r\n 1 File(s)\r\n' "$dir" >"$dir/DIR-FILE"
+    e2e_listing "$dir"
 
     e2e_start log "$dir" "$program" VT_SOUND=off VT_PRINTER=none
     e2e_wait log "PRINTER connected" || exit 1
