@@ -194,6 +194,15 @@ e2e_start() {
     e2e_tmux resize-window -t "$name" -x 80 -y 25 >/dev/null 2>&1
 }
 
+# Keeps the tmux server of the command given (e2e_tmux, or a script's own) running with a
+# session of its own. Scripts that start and end sessions from parallel jobs need it: a server
+# whose last session ends exits, and a session started at that moment, or two first sessions
+# started at once, fail with "server exited unexpectedly".
+e2e_hold_server() {
+    "$@" new-session -d -s e2e-hold -x 80 -y 25 "exec sleep 86400" ||
+        e2e_fail "tmux did not start"
+}
+
 e2e_keys() {
     local name=$1
     shift

@@ -111,6 +111,8 @@ one_terminal() {
 
 # Four terminals at a time: enough to keep a small machine busy, not so many that waits time out.
 work=$(e2e_folder)
+e2e_hold_server e2e_tmux
+e2e_hold_server view
 failed=0
 set -- $terminals
 while [ $# -gt 0 ]; do
