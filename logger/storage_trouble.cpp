@@ -1,30 +1,34 @@
 // A write the disk refuses (full, read-only, no permission, failing) is not a program error:
 // the operator is told plainly on row 25, frees space or fixes the folder, and tries again.
+// So is a file of the folder that something else has taken the place of.
 #include <cerrno>
+#include <utility>
 
 #include "base/format.h"
 #include "logger/logger.h"
 
 namespace vt {
 
-std::string storage_trouble_text(const Failure& f, const std::string& lost) {
-    std::string why, hint;
+// What went wrong, and what the operator can do about it.
+static std::pair<std::string, std::string> reason_and_hint(const Failure& f) {
+    if (f.code == failure::bad_file_name || f.sys_errno == EISDIR)
+        return {"File replaced: ", "Put the file back"};
     switch (f.sys_errno) {
         case ENOSPC:
         case EDQUOT:
-            why = "Disk full: ", hint = "Free some space";
-            break;
+            return {"Disk full: ", "Free some space"};
         case EROFS:
-            why = "Read-only disk: ", hint = "Make it writable";
-            break;
+            return {"Read-only disk: ", "Make it writable"};
         case EACCES:
         case EPERM:
-            why = "No permission: ", hint = "Fix its rights";
-            break;
+            return {"No permission: ", "Fix its rights"};
         default:
-            why = "Disk error: ", hint = "Check the disk";
-            break;
+            return {"Disk error: ", "Check the disk"};
     }
+}
+
+std::string storage_trouble_text(const Failure& f, const std::string& lost) {
+    const auto [why, hint] = reason_and_hint(f);
     // The longest form that fits one row; the hint goes last.
     std::string text = why + lost + ". " + hint + ", then ENTER to retry, ESC to drop";
     if (text.size() > 80) text = why + lost + ". " + hint + ", ENTER retries, ESC drops";
@@ -33,6 +37,9 @@ std::string storage_trouble_text(const Failure& f, const std::string& lost) {
 }
 
 static bool is_storage_failure(const Failure& f) {
+    // A file of the folder put out of reach while logging (a link out of the folder, a folder
+    // or a pipe in its place) is the operator's to put back, as a full disk is to clear.
+    if (f.code == failure::bad_file_name) return true;
     return f.sys_errno != 0 && f.sys_errno != ENOENT &&
            (f.code == failure::disk_full || f.code == failure::permission_denied ||
             f.code == failure::device_io_error);

@@ -2,6 +2,7 @@
 // moves the contest aside, the clock that stays set, a first start that offers what was typed
 // before, and a disk that refuses a write.
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -208,6 +209,45 @@ TEST(FullDisk, TheContactStaysOnScreenIsToldAndTakenOnceThereIsRoom) {
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
+// The band file taken away while logging, something else put in its place: the contact stays
+// on screen, told like a full disk, and is logged once the file is back.
+TEST(FullDisk, ABandFileReplacedWhileLoggingIsToldAndTheContactTakenOnceItIsBack) {
+    const std::string kinds[] = {"link out of the folder", "folder", "pipe"};
+    for (const auto& kind : kinds) {
+        LoggerRun r;
+        r.contest();
+        const std::string before = record("QQ1AA", "2A-ON", "10:00");
+        r.records("40-SSB.BND", {before});
+        const std::string band = r.m.tmp.file("40-SSB.BND");
+        const std::string away = r.m.tmp.path() + "-away.BND";
+        std::string refused, entry;
+        r.resume().pause(1).then([&] {
+            fs::rename(band, away);
+            if (kind == "folder") fs::create_directory(band);
+            if (kind == "pipe") {
+                ASSERT_EQ(::mkfifo(band.c_str(), 0644), 0);
+            }
+            if (kind == "link out of the folder") fs::create_symlink(away, band);
+        });
+        r.m.keys.type("QQ7XY\r5aon\r").pause(1).then([&] {
+            refused = r.m.row(25);
+            entry = r.m.row(11);
+            fs::remove(band);
+            fs::rename(away, band);
+        });
+        r.m.keys.enter().pause(1);
+        r.run();
+        EXPECT_EQ(refused.substr(0, refused.find_last_not_of(' ') + 1),
+                  "File replaced: contact NOT logged. Put the file back, ENTER retries, ESC drops")
+            << kind;
+        EXPECT_NE(entry.find("QQ7XY"), std::string::npos) << kind << ": " << entry;
+        EXPECT_FALSE(r.ended_by) << kind;
+        EXPECT_FALSE(r.m.tmp.exists("err-log.dat")) << kind;
+        EXPECT_EQ(r.band(), before + "QQ7XY   5A-ON    12:00") << kind;
+        EXPECT_SCREEN_AT(r.m, 11, 5, "    3") << kind << r.m.dump();
+    }
+}
+
 TEST(FullDisk, EachReasonIsToldPlainlyOnOneRow) {
     struct Case {
         int err;
@@ -223,6 +263,8 @@ TEST(FullDisk, EachReasonIsToldPlainlyOnOneRow) {
          "Disk error: correction NOT saved. Check the disk, ENTER retries, ESC drops"},
         {ENOSPC, "PresBand.DAT NOT saved",
          "Disk full: PresBand.DAT NOT saved. Free some space, ENTER retries, ESC drops"},
+        {EISDIR, "contact NOT logged",
+         "File replaced: contact NOT logged. Put the file back, ENTER retries, ESC drops"},
     };
     for (const auto& c : cases) {
         const std::string text =
