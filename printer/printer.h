@@ -38,6 +38,8 @@ class Printer {
     void discard();
     // What is wrong with the printer setting itself, for the operator; empty when nothing.
     virtual std::string setting_problem() const { return {}; }
+    // False when no printer is set at all: there is nothing to wait for or to put right.
+    virtual bool present() const { return true; }
 
     // Whose wait the printer waits in, for as long as that one lives (either may go first);
     // none, a plain sleep, by default.
@@ -67,6 +69,7 @@ class NoPrinter : public Printer {
   public:
     explicit NoPrinter(std::string problem = {}) : problem_(std::move(problem)) {}
     std::string setting_problem() const override { return problem_; }
+    bool present() const override { return false; }
 
   protected:
     void send(std::string_view) override;

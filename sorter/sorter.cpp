@@ -79,6 +79,12 @@ Sorter::Stage Sorter::dispatch(const Failure& f) {
             std::string why = f.what();
             if (why.size() > 58) why = "..." + why.substr(why.size() - 55);
             at(24, 10, why);
+        } else if (!p_.printer.present()) {
+            // No printer at all: the operator can have the listing in a file instead.
+            std::string why = p_.printer.setting_problem();
+            if (why.empty())
+                why = "No printer is set: VT_PRINTER=file:PATH puts the list in a file";
+            at(24, 10, fit(why, 69));
         }
         console_.wait_key();
         failed_ = failure_text(f) + ": the printer was not restored before its time-out";

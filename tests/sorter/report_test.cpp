@@ -305,6 +305,29 @@ TEST(SortPrinterFailures, TimeOutEndsTheRunOnAKey) {
     }
 }
 
+// With no printer set there is nothing to put right: the time-out says how to have the list.
+TEST(SortPrinterFailures, WithNoPrinterSetTheTimeOutSaysWhy) {
+    struct Case {
+        std::string problem, row_24;
+    };
+    const Case cases[] = {
+        {"", "No printer is set: VT_PRINTER=file:PATH puts the list in a file"},
+        {"VT_PRINTER=lp0 is no printer", "VT_PRINTER=lp0 is no printer"},
+    };
+    for (const auto& c : cases) {
+        SortRun r;
+        r.contest();
+        r.band("40-SSB.BND", numbered_calls(3));
+        r.m.printer.set = false;
+        r.m.printer.problem = c.problem;
+        r.m.printer.fail_always = failure::device_timeout;
+        r.choose().type("\r").pause(1);
+        r.run();
+        EXPECT_SCREEN_AT(r.m, 23, 10, "Printer was not restored before time-out. <ENTER> to quit");
+        EXPECT_SCREEN_AT(r.m, 24, 10, c.row_24) << r.m.dump();
+    }
+}
+
 // A fault or paper-out is told while it lasts, and what failed is sent again: the report goes
 // out once, whole, as on a printer that never failed.
 TEST(SortPrinterFailures, FaultOrPaperOutIsToldAndWhatFailedSentAgain) {

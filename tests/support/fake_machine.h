@@ -113,6 +113,11 @@ class FakePrinter : public Printer {
     // Fails every send with `code` until cleared.
     std::optional<int> fail_always;
     int sends() const { return sends_; }
+    // Cleared: no printer is set at all.
+    bool set = true;
+    bool present() const override { return set; }
+    std::string problem;
+    std::string setting_problem() const override { return problem; }
 
   protected:
     void send(std::string_view bytes) override;
