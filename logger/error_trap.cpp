@@ -100,7 +100,9 @@ void Logger::printer_item(const std::function<void()>& item) {
                 const std::string why =
                     f.sys_errno != 0 ? keep_end(f.what(), 74 - 2 - 3 - esc.size() - 1) + ".  " : "";
                 put(14, 4, fit("  " + why + esc, 74));
-                const Key k = con_.wait_key();
+                // The next call sign, typed while the line printed, is not the answer: it is
+                // kept for the call-sign field.
+                const Key k = con_.wait_new_key();
                 colors(v_.normal, v_.background);
                 put(13, 4, std::string(74, ' '));
                 put(14, 4, std::string(74, ' '));

@@ -1,6 +1,8 @@
 #include "platform/console.h"
 
 #include <cmath>
+#include <deque>
+#include <utility>
 
 #include "base/timebase.h"
 
@@ -54,6 +56,23 @@ Key Console::wait_key() {
         Key k = poll(ticks_per_second);
         if (!k.none()) return k;
     }
+}
+
+Key Console::wait_new_key() {
+    std::deque<Key> typed = std::exchange(pending_, {});
+    while (p_.keyboard.key_waiting()) {
+        const Key k = p_.keyboard.poll(0);
+        if (k.none()) break;
+        typed.push_back(k);
+    }
+    // Back in front of any key typed after the answer, also when a function key's handler
+    // continues elsewhere.
+    struct PutBack {
+        std::deque<Key>& pending;
+        std::deque<Key>& typed;
+        ~PutBack() { pending.insert(pending.begin(), typed.begin(), typed.end()); }
+    } put_back{pending_, typed};
+    return wait_key();
 }
 
 void Console::wait_ticks(double ticks) {

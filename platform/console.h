@@ -31,6 +31,10 @@ class Console : public PrinterWaiter {
     Key poll(double max_ticks = 1.0);
     // Waits for any key, serving armed function keys meanwhile.
     Key wait_key();
+    // Waits for a key pressed from now on, serving armed function keys meanwhile: a question
+    // that comes up by itself (a printer fault) is not answered by keys typed before it. Those
+    // are kept, in their order, for what comes after it.
+    Key wait_new_key();
     // Waits out `ticks` clock ticks by the clock, serving armed keys and keeping others.
     void wait_ticks(double ticks);
     // A tone that lasts its duration whether or not it is heard.

@@ -241,6 +241,24 @@ TEST(PrinterFailure, PaperOutAgainAndAgainUntilThePrinterTakesIt) {
     EXPECT_EQ(r.m.at(13, 4, 14), " Last Contact ");
 }
 
+// The next call, typed while the work-sheet line prints, does not answer the fault: it waits,
+// whole, for the call-sign field, and the key pressed once the message is up answers it.
+TEST(PrinterFailure, KeysTypedBeforeTheFaultAreKeptForTheNextCall) {
+    LoggerRun r;
+    with_printer(r);
+    r.m.printer.fail_at(25, failure::out_of_paper);
+    std::string asked;
+    r.m.keys.type("\r").pause(1).type("QQ4DD\r").pause(1).type("12aon\rQQ5EE").pause(1).then([&] {
+        asked = r.m.at(13, 4, fault_message.size());
+    });
+    r.m.keys.type("\r").pause(1).type("\r5aon\r").pause(1);
+    r.run();
+    EXPECT_EQ(asked, fault_message);
+    const std::string band = r.band();
+    ASSERT_GE(band.size(), 22u);
+    EXPECT_EQ(band.substr(band.size() - 22), "QQ5EE   5A-ON    12:00") << r.m.dump();
+}
+
 // The logger on a real work-sheet file printer at `target`.
 struct FileTargetRun {
     LoggerRun r;
