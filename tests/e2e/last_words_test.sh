@@ -45,25 +45,31 @@ kept_status() {
     return 1
 }
 
+# Passes when PROGRAM, run in session NAME, ended with STATUS and the terminal shows TEXT; ends
+# the session.
+ended_saying() {
+    local name=$1 dir=$2 program=$3 want=$4 text=$5 status
+    status=$(kept_status "$dir") || e2e_fail "$program did not end"
+    [ "$status" = "$want" ] || e2e_fail "$program ended with status $status, not $want"
+    said_last "$name" "$text" || exit 1
+    e2e_kill "$name"
+}
+
 # SORT-VT stopped by a failure: the band in use named too short to be a band file.
 dir=$(e2e_folder)
 printf '"Words Club"\r\n' >"$dir/ClubName.DAT"
 printf '"X"\r\n' >"$dir/PresBand.DAT"
 run_then_stay sort "$dir" SORT-VT
-status=$(kept_status "$dir") || e2e_fail "SORT-VT did not end"
-[ "$status" = 1 ] || e2e_fail "SORT-VT ended with status $status after a failure"
-said_last sort "SORT-VT: error 5 (illegal function call): band name too short" || exit 1
-e2e_kill sort
+ended_saying sort "$dir" SORT-VT 1 \
+    "SORT-VT: error 5 (illegal function call): band name too short" || exit 1
 
 # SORT-VT in a folder the logger has never logged in: the message stays, the status is 1.
 dir=$(e2e_folder)
 run_then_stay sort "$dir" SORT-VT
 e2e_wait sort "has never been run" || exit 1
 e2e_keys sort x
-status=$(kept_status "$dir") || e2e_fail "SORT-VT did not end"
-[ "$status" = 1 ] || e2e_fail "SORT-VT ended with status $status without a contest"
-said_last sort "SORT-VT: error 53 (file not found): ClubName.DAT not found: the logging program has never been run in this folder" || exit 1
-e2e_kill sort
+ended_saying sort "$dir" SORT-VT 1 \
+    "SORT-VT: error 53 (file not found): ClubName.DAT not found: the logging program has never been run in this folder" || exit 1
 
 for program in VT-COLOR VT-MONO; do
     dir=$(e2e_folder)
@@ -78,10 +84,8 @@ for program in VT-COLOR VT-MONO; do
     e2e_type log "MAKERROR"; e2e_keys log Enter
     e2e_wait log "Press any key to END program" || exit 1
     e2e_keys log x
-    status=$(kept_status "$dir") || e2e_fail "$program did not end"
-    [ "$status" = 1 ] || e2e_fail "$program ended with status $status after a program error"
-    said_last log "$program: program error 5 (illegal function call); the screen is saved in $real/ER-SCREN.DAT and the error noted in $real/err-log.dat" || exit 1
-    e2e_kill log
+    ended_saying log "$dir" "$program" 1 \
+        "$program: program error 5 (illegal function call); the screen is saved in $real/ER-SCREN.DAT and the error noted in $real/err-log.dat" || exit 1
 
     # END: a line on what was logged and where.
     run_then_stay log "$dir" "$program" VT_SOUND=off VT_PRINTER=none
@@ -90,9 +94,7 @@ for program in VT-COLOR VT-MONO; do
     e2e_type log "END"; e2e_keys log Enter
     e2e_wait log "Quit and Exit to DOS Y/N" || exit 1
     e2e_keys log Y
-    status=$(kept_status "$dir") || e2e_fail "$program did not end"
-    [ "$status" = 0 ] || e2e_fail "$program ended with status $status after END"
-    said_last log "$program: logging ended: 1 contact on 40-SSB, 1 on all bands; the log is in $real" || exit 1
-    e2e_kill log
+    ended_saying log "$dir" "$program" 0 \
+        "$program: logging ended: 1 contact on 40-SSB, 1 on all bands; the log is in $real" || exit 1
 done
 echo "last words: both programs passed"

@@ -359,4 +359,14 @@ e2e_resumed() {
     e2e_wait "$1" "F1=Help" || return 1
 }
 
+# Starts PROGRAM as session NAME in FOLDER, whose contest e2e_contest set up, with no sound, no
+# printer and the settings given, and answers the start-up questions up to the main screen.
+e2e_start_resumed() {
+    local name=$1 folder=$2 program=$3
+    shift 3
+    e2e_listing "$folder"
+    e2e_start "$name" "$folder" "$program" VT_SOUND=off VT_PRINTER=none "$@"
+    e2e_resumed "$name"
+}
+
 e2e_kill() { e2e_tmux kill-session -t "$1" 2>/dev/null; }

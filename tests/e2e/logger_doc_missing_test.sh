@@ -10,10 +10,7 @@ for program in VT-COLOR VT-MONO; do
     cp "$E2E_BUILD/$program" "$bin/"
     dir=$(e2e_folder)
     e2e_contest "$dir" "Doc Club" 40-SSB 3600 QQ1 5A-ON 10:00
-    e2e_listing "$dir"
-
-    e2e_start log "$dir" "$bin/$program" VT_SOUND=off VT_PRINTER=none
-    e2e_resumed log || exit 1
+    e2e_start_resumed log "$dir" "$bin/$program" || exit 1
     e2e_wait log "Call Sign" || exit 1
     e2e_type log "DOC"; e2e_keys log Enter
     e2e_wait log "PRINTER connected" || exit 1

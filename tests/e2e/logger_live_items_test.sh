@@ -20,14 +20,9 @@ soon_row() {
 
 for program in VT-COLOR VT-MONO; do
     dir=$(e2e_folder)
-    printf '"Live Club"\r\n' >"$dir/ClubName.DAT"
-    printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
-    printf '3600\r\n' >"$dir/StarTime.DAT"
+    e2e_contest "$dir" "Live Club" 40-SSB 3600
     for i in $(seq 1 5); do printf 'QQ%-6d12A-ONE  10:00' "$i"; done >"$dir/40-SSB.BND"
-    e2e_listing "$dir"
-
-    e2e_start log "$dir" "$program" VT_SOUND=off VT_PRINTER=none
-    e2e_resumed log || exit 1
+    e2e_start_resumed log "$dir" "$program" || exit 1
     e2e_wait log "Call Sign" || exit 1
     soon_row log 14 " Sec " || exit 1
     # The class read back from the file leaves " Average " whole.

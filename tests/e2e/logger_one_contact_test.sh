@@ -7,9 +7,7 @@ e2e_init "$1"
 for program in VT-COLOR VT-MONO; do
     dir=$(e2e_folder)
     e2e_contest "$dir" "Test Radio Club" 40-SSB 43200
-    e2e_listing "$dir"
-    e2e_start log "$dir" "$program" VT_SOUND=off VT_PRINTER=none "$(e2e_noon)"
-    e2e_resumed log || exit 1
+    e2e_start_resumed log "$dir" "$program" "$(e2e_noon)" || exit 1
     e2e_type log "qq7xy"; e2e_keys log Enter
     e2e_type log "5aon"; e2e_keys log Enter
     e2e_wait log "QQ7XY               5A-ON" || exit 1

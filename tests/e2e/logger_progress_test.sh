@@ -7,9 +7,7 @@ e2e_init "$1"
 
 for program in VT-COLOR VT-MONO; do
     dir=$(e2e_folder)
-    printf '"Progress Club"\r\n' >"$dir/ClubName.DAT"
-    printf '"40-SSB.BND"\r\n' >"$dir/PresBand.DAT"
-    printf '3600\r\n' >"$dir/StarTime.DAT"
+    e2e_contest "$dir" "Progress Club" 40-SSB 3600
     for i in $(seq 1 300); do printf 'QQ%-6d5A-ON    10:00' "$i"; done >"$dir/40-SSB.BND"
     e2e_listing "$dir"
     sent=$(e2e_folder)/sent

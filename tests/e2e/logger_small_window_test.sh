@@ -7,10 +7,7 @@ e2e_init "$1"
 for program in VT-COLOR VT-MONO; do
     dir=$(e2e_folder)
     e2e_contest "$dir" "Small Club" 40-SSB 3600 QQ1 5A-ON 10:00
-    e2e_listing "$dir"
-
-    e2e_start log "$dir" "$program" VT_SOUND=off VT_PRINTER=none
-    e2e_resumed log || exit 1
+    e2e_start_resumed log "$dir" "$program" || exit 1
     e2e_wait log "Call Sign" || exit 1
 
     e2e_tmux resize-window -t log -x 60 -y 20

@@ -24,9 +24,7 @@ clean_after_ctrl_l() {
 
 for program in VT-COLOR VT-MONO; do
     dir=$(e2e_folder)
-    printf '"Keys Club"\r\n' >"$dir/ClubName.DAT"
-    printf '"20-CW.BND"\r\n' >"$dir/PresBand.DAT"
-    printf '3600\r\n' >"$dir/StarTime.DAT"
+    e2e_contest "$dir" "Keys Club" 20-CW 3600
     e2e_listing "$dir"
 
     e2e_start log "$dir" "$program" VT_SOUND=off VT_PRINTER=none
