@@ -84,7 +84,7 @@ Sorter::Stage Sorter::dispatch(const Failure& f) {
             std::string why = p_.printer.setting_problem();
             if (why.empty())
                 why = "No printer is set: VT_PRINTER=file:PATH puts the list in a file";
-            at(24, 10, fit(why, 69));
+            at(24, 10, why.substr(0, 69));
         }
         console_.wait_key();
         failed_ = failure_text(f) + ": the printer was not restored before its time-out";
