@@ -23,30 +23,6 @@ bool stat_nofollow(const std::string& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// A whole small file, read without following a link; nothing when it cannot be read.
-std::optional<std::string> read_small_file(const std::string& path, size_t limit = 4096) {
-    int fd;
-    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::string out;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buf[4096];
-        while (out.size() < limit) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-    } else {
-        ::close(fd);
-        return std::nullopt;
-    }
-    ::close(fd);
-    return out.substr(0, limit);
-}
-
 // The items of a state file: one per line, quotes dropped.
 std::vector<std::string> state_items(std::string_view text) {
     std::vector<std::string> items;

@@ -15,15 +15,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "logfiles/club_layout.h"
 #include "logfiles/contest_dir.h"
 #include "logfiles/log_files.h"
 
 namespace vt {
-
-// Marks the club folder; holds the club's name as a quoted item.
-inline const char* const club_marker_file = "CLUB.DAT";
-// In each station folder: the station's name and the identity of the laptop that owns it.
-inline const char* const station_file = "STATION.DAT";
 
 // This laptop's identity: VT_MACHINE_ID when set (tests, a replaced laptop taking over its
 // station), else /etc/machine-id. Empty when neither can be read.

@@ -104,12 +104,12 @@ FolderSet find_folders(const std::vector<std::string>& dirs) {
         given.label = several ? dir : "";
         given.origin = "--dir " + dir;
         // A folder that cannot be read is told as such when its band files are looked for.
-        if (listing.error || station_of(given, listing) || !entry_named(listing, club_file)) {
+        if (listing.error || station_of(given, listing) || !entry_named(listing, club_marker_file)) {
             set.folders.push_back(std::move(given));
             continue;
         }
 
-        const FolderEntry* club = entry_named(listing, club_file);
+        const FolderEntry* club = entry_named(listing, club_marker_file);
         std::string in = several ? dir + "/" : "";
         if (auto lines = read_lines(dir, *club, in, set.warnings)) {
             // As the logger's ClubName.DAT is read: a byte that cannot be written is a '?'.

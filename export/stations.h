@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace vt {
+#include "logfiles/club_layout.h"
 
-inline const char* const club_file = "CLUB.DAT";
-inline const char* const station_file = "STATION.DAT";
+namespace vt {
 
 // One folder of band files and state files.
 struct StationFolder {
