@@ -153,8 +153,9 @@ bool Club::Listed::still(long long mtime_now) const {
 bool Club::refresh() {
     bool changed = list_club();
     for (auto& [name, station] : others_) changed |= refresh_station(station, false);
+    const std::vector<std::string> conflicts = own_.conflicts;
     refresh_station(own_, true);
-    return changed;
+    return changed || own_.conflicts != conflicts;
 }
 
 // The club folder's station folders, listed again only when the folder changed.

@@ -1,0 +1,51 @@
+// What the main screen shows of the club beyond its totals: the replicas' troubles on row 25,
+// and the totals kept up to date while the call prompt waits.
+#include <cmath>
+
+#include "base/format.h"
+#include "logger/logger.h"
+
+namespace vt {
+
+namespace {
+
+// How often an idle call prompt looks at the replicas: a look is a few stat calls a station.
+constexpr double club_watch_seconds = 2;
+
+}  // namespace
+
+void Logger::draw_club_note() {
+    if (!club_) return;
+    std::string note;
+    if (const auto& own = club_->own_conflicts(); !own.empty()) {
+        // Two laptops wrote this station: the operator must not go on logging unaware.
+        note = " Conflict: " + own.front() + " - see vt-club status " + club_->folder() + " ";
+        if (note.size() > 80)
+            note = " This station's files conflict - see vt-club status " + club_->folder() + " ";
+    } else if (const auto big = club_->too_large(); !big.empty()) {
+        note = " " + big.front() + " is too large for a band file: not read, not counted";
+        if (big.size() > 1) note += " (+" + std::to_string(big.size() - 1) + " more)";
+        note += " ";
+    }
+    if (note.empty()) return;
+    p_.screen.set_window(24, 25);
+    alert_bar(v_.bright);
+    put(25, 1, fit(note, 80));
+    colors(v_.bright, v_.background);
+    p_.screen.set_window(8, 24);
+}
+
+void Logger::watch_club() {
+    const double now = p_.clock.timer();
+    if (club_checked_ >= 0 && std::fabs(now - club_checked_) < club_watch_seconds) return;
+    club_checked_ = now;
+    const bool had_note = !club_->own_conflicts().empty() || !club_->too_large().empty();
+    if (!club_->refresh()) return;
+    draw_other_bands();
+    if (had_note) draw_key_line();
+    draw_club_note();
+    if (state_.contact_number > 1 && state_.rate_display_on) refresh_rate_display();
+    colors(v_.bright, v_.background);
+}
+
+}  // namespace vt
