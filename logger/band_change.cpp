@@ -280,6 +280,11 @@ void Logger::draw_other_bands() {
         rows.emplace_back(name, contacts);
     }
     for (const auto& [name, n] : club) rows.emplace_back(fit(name, 8), n);
+    // The club's table changes shape as replicas arrive: nothing of the last one may stay.
+    if (club_) {
+        colors(v_.normal, v_.background);
+        for (int r = 16; r <= 22; ++r) put(r, 30, std::string(49, ' '));
+    }
     int list_row = 0, col = 32;
     bool shown = false, full = false;
     // A club's figures run to 999,999 in the same cells: the gap before them is narrower.

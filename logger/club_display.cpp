@@ -19,9 +19,8 @@ void Logger::draw_club_note() {
     std::string note;
     if (const auto& own = club_->own_conflicts(); !own.empty()) {
         // Two laptops wrote this station: the operator must not go on logging unaware.
-        note = " Conflict: " + own.front() + " - see vt-club status " + club_->folder() + " ";
-        if (note.size() > 80)
-            note = " This station's files conflict - see vt-club status " + club_->folder() + " ";
+        note = " Sync conflict of " + conflict_copy_of(own.front()).value_or(own.front()) +
+               " here: see vt-club status " + club_->folder() + " ";
     } else if (const auto big = club_->too_large(); !big.empty()) {
         note = " " + big.front() + " is too large for a band file: not read, not counted";
         if (big.size() > 1) note += " (+" + std::to_string(big.size() - 1) + " more)";
