@@ -335,8 +335,12 @@ Club::Read Club::read_band(const Station& st, BandData& b) {
         b.size = -1;
         return Read::failed;
     }
-    // Changed while it was read: read again at the next refresh.
-    if (static_cast<long long>(bytes->size()) != b.size) b.size = -1;
+    // Changed while it was read, or written so lately that a change in place within the same
+    // tick of the file system's clock would leave size and times as they are: read again at the
+    // next refresh.
+    if (static_cast<long long>(bytes->size()) != b.size ||
+        std::max(b.mtime_ns, b.ctime_ns) + time_tick_ns >= now_ns())
+        b.size = -1;
     bytes->resize(bytes->size() / record_size * record_size);
     if (*bytes == b.records) return Read::same;
     size_t from = 0;
