@@ -23,25 +23,6 @@ bool stat_nofollow(const std::string& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The items of a state file: one per line, quotes dropped.
-std::vector<std::string> state_items(std::string_view text) {
-    std::vector<std::string> items;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string item(text.substr(at, end - at));
-        if (item.size() >= 2 && item.front() == '"' && item.back() == '"')
-            item = item.substr(1, item.size() - 2);
-        else if (!item.empty() && item.front() == '"')
-            item = item.substr(1);
-        if (!item.empty()) items.push_back(item);
-        at = end;
-        while (at < text.size() && (text[at] == '\r' || text[at] == '\n')) ++at;
-    }
-    return items;
-}
-
 std::uint64_t call_key(std::string_view call) {
     char packed[8];
     std::memset(packed, ' ', sizeof packed);

@@ -41,7 +41,7 @@ std::optional<std::vector<std::string>> read_lines(const std::string& folder, co
     std::string problem = f.error       ? reason(f.error)
                           : f.too_large ? "it holds " + std::to_string(f.size) + " bytes"
                                         : "";
-    if (problem.empty()) return state_lines(f.bytes);
+    if (problem.empty()) return state_items(f.bytes);
     warnings.push_back(where + e.name + " cannot be read (" + problem + ")");
     return std::nullopt;
 }
@@ -52,24 +52,6 @@ struct Identity {
 };
 
 }  // namespace
-
-std::vector<std::string> state_lines(std::string_view text) {
-    std::vector<std::string> out;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-        while (!line.empty() && blank(line.front())) line.remove_prefix(1);
-        while (!line.empty() && blank(line.back())) line.remove_suffix(1);
-        if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
-            line = line.substr(1, line.size() - 2);
-        else if (!line.empty() && line.front() == '"')
-            line.remove_prefix(1);
-        out.emplace_back(line);
-    }
-    return out;
-}
 
 namespace {
 

@@ -1,5 +1,7 @@
 // What the main screen shows of the club beyond its totals: the replicas' troubles on row 25,
 // and the totals kept up to date while the call prompt waits.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "base/format.h"
@@ -9,8 +11,11 @@ namespace vt {
 
 namespace {
 
-// How often an idle call prompt looks at the replicas: a look is a few stat calls a station.
+// How often an idle call prompt looks at the replicas: a look is a few stat calls a station,
+// and a club of thousands of stations is looked at less often, so that the looks never take
+// more than a two-hundredth of the time.
 constexpr double club_watch_seconds = 2;
+constexpr double club_watch_share = 200;
 
 }  // namespace
 
@@ -36,10 +41,14 @@ void Logger::draw_club_note() {
 
 void Logger::watch_club() {
     const double now = p_.clock.timer();
-    if (club_checked_ >= 0 && std::fabs(now - club_checked_) < club_watch_seconds) return;
+    if (club_checked_ >= 0 && std::fabs(now - club_checked_) < club_watch_interval_) return;
     club_checked_ = now;
     const bool had_note = !club_->own_conflicts().empty() || !club_->too_large().empty();
-    if (!club_->refresh()) return;
+    const auto began = std::chrono::steady_clock::now();
+    const bool changed = club_->refresh();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+    club_watch_interval_ = std::max(club_watch_seconds, took.count() * club_watch_share);
+    if (!changed) return;
     draw_other_bands();
     if (had_note) draw_key_line();
     draw_club_note();

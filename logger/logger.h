@@ -300,6 +300,7 @@ class Logger {
     std::unique_ptr<Club> club_;  // null for a single station
     bool club_watch_ = false;     // while the call field waits on the main screen
     double club_checked_ = -1;    // the timer when watch_club last looked
+    double club_watch_interval_ = 0;
     std::string farewell_;
     std::string notice_;           // for row 25 once the title block is drawn again
     bool kill_requested_ = false;  // F6: asked once the main screen is drawn again
