@@ -23,6 +23,9 @@ class Console : public PrinterWaiter {
     Console& operator=(const Console&) = delete;
 
     void arm(int fkey_number, Handler h);  // F1 = 1 ... F7 = 7
+    using Handlers = std::array<Handler, 8>;
+    // Puts `h` in place of the armed keys and gives the ones it replaces, to be put back.
+    Handlers exchange_handlers(Handlers h) { return std::exchange(handlers_, std::move(h)); }
     void disarm(int fkey_number);
     void disarm_all();
 

@@ -170,9 +170,9 @@ TEST(LostStartTime, ADamagedOneWithContactsIsRebuiltToo) {
     EXPECT_EQ(r.m.tmp.read("StarTime.DAT"), "43200\r\n");
 }
 
-TEST(LostStartTime, TheStartTimeIsOnDiskBeforeTheFirstContact) {
-    // The start time cannot be written: the first contact waits until it is, or until the
-    // operator drops it.
+TEST(LostStartTime, TheStartTimeFollowsTheFirstContact) {
+    // The contact is on disk first; a start time that cannot be written then is asked about,
+    // and dropping it keeps the contact (the next start rebuilds the start from it).
     LoggerRun r;
     r.contest();
     fs::remove(r.m.tmp.file("StarTime.DAT"));
@@ -185,7 +185,7 @@ TEST(LostStartTime, TheStartTimeIsOnDiskBeforeTheFirstContact) {
     r.m.keys.key(Key::escape).pause(1);
     r.run();
     EXPECT_EQ(refused.substr(0, 34), "Disk error: StarTime.DAT NOT saved");
-    EXPECT_EQ(band_then, "");
+    EXPECT_EQ(band_then.substr(0, 8), "QQ7XY   ");
     EXPECT_EQ(r.band().substr(0, 8), "QQ7XY   ");  // dropping the start time keeps the contact
 }
 
