@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "logger_fixture.h"
 
@@ -60,6 +61,52 @@ TEST(FolderLock, ASecondLoggerInTheFolderIsRefusedAndWritesNothing) {
         later.run();
         EXPECT_FALSE(later.ended_by);
         EXPECT_SCREEN_AT(later.m, 10, 4, " Contact ");
+    }
+}
+
+TEST(FolderLock, ALockThatCannotBeTakenRefusesTheStartAndWritesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& lock, const std::string& outside)> make;
+        const char* told;  // empty: the lock file is replaced and the logger starts
+    };
+    const Case cases[] = {
+        {"a link to /dev/null", [](auto& l, auto&) { fs::create_symlink("/dev/null", l); },
+         ".vt-lock is a symbolic link to /dev/null: remove it"},
+        {"a link out of the folder",
+         [](auto& l, auto& o) {
+             std::ofstream(o) << "x";
+             fs::create_symlink(o, l);
+         },
+         ".vt-lock is a symbolic link to "},
+        {"a folder", [](auto& l, auto&) { fs::create_directory(l); },
+         ".vt-lock is a folder: remove it"},
+        {"a pipe", [](auto& l, auto&) { ::mkfifo(l.c_str(), 0644); },
+         ".vt-lock is not a plain file: remove it"},
+        {"a link leading nowhere", [](auto& l, auto&) { fs::create_symlink("gone", l); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoggerRun r;
+        TempDir elsewhere;
+        r.contest();
+        const std::string lock = r.m.tmp.file(folder_lock_file);
+        c.make(lock, elsewhere.file("target"));
+        const auto before = files_of(r.m.tmp.path());
+        r.m.keys.pause(1).type("x");
+        r.run();
+        if (*c.told == 0) {
+            EXPECT_FALSE(r.ended_by) << r.m.dump();
+            EXPECT_FALSE(fs::is_symlink(lock));
+            EXPECT_EQ(r.m.tmp.read(folder_lock_file).substr(0, 10), "VT-COLOR, ");
+            continue;
+        }
+        ASSERT_TRUE(r.ended_by) << r.m.dump();
+        EXPECT_EQ(r.ended_by->exit_status, 1);
+        EXPECT_NE(r.ended_by->message.find(c.told), std::string::npos) << r.ended_by->message;
+        EXPECT_SCREEN_AT(r.m, 9, 5, "This contest folder cannot be locked for this logger:");
+        EXPECT_SCREEN_AT(r.m, 11, 5, c.told) << r.m.dump();
+        EXPECT_EQ(files_of(r.m.tmp.path()), before);
     }
 }
 
