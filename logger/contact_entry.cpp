@@ -177,6 +177,9 @@ Stage Logger::record_contact() {
         if (++state_.printed_lines >= 50) {
             printer_item([this] { p_.printer.print("\n"); });
             printer_item([this] { p_.printer.line_end(); });
+            // The page is full: a spooler prints it now, not at the end of the contest, so a
+            // window closed or a power cut loses at most the page begun.
+            printer_item([this] { p_.printer.flush(); });
             print_page_header();
         }
     }

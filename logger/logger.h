@@ -218,7 +218,7 @@ class Logger {
     // Where the main screen's running clock stands, it and the rate display run on while the
     // printer waits.
     bool main_screen_clock_stands() const;
-    void draw_live_while_printing();
+    void draw_live_while_printing(bool keep_row_14 = false);
 
     // ---- writes the disk refuses
     // Runs `write`; when the disk refuses it (full, read-only, no permission), says so on

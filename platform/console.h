@@ -37,7 +37,9 @@ class Console : public PrinterWaiter {
     // Waits for a key pressed from now on, serving armed function keys meanwhile: a question
     // that comes up by itself (a printer fault) is not answered by keys typed before it. Those
     // are kept, in their order, for what comes after it.
-    Key wait_new_key();
+    // `live`, when given, is drawn before each step of the wait and gives the step's length
+    // in ticks (the running clock, say).
+    Key wait_new_key(const std::function<double()>& live = {});
     // Waits out `ticks` clock ticks by the clock, serving armed keys and keeping others.
     void wait_ticks(double ticks);
     // A tone that lasts its duration whether or not it is heard.
