@@ -22,6 +22,11 @@ for p in \
     ; do
     have "$p" || need="$need $p"
 done
+# The work sheet through a real print spooler: a scheduler of the test's own, `lp`, and the
+# pass-through filter its queue uses.
+for p in cups-daemon cups-client cups-core-drivers; do
+    have "$p" || need="$need $p"
+done
 [ -z "$need" ] && exit 0
 echo "installing:$need"
 SUDO=""
