@@ -129,8 +129,8 @@ std::optional<FolderLock::Refusal> FolderLock::acquire(const std::string& folder
         if (err == ELOOP) {
             if (removed_dangling_link(folder, path)) continue;
             const std::string to = link_target(path);
-            return cannot_lock("is a symbolic link" + (to.empty() ? "" : " to " + to) +
-                               ": remove it");
+            return cannot_lock("is a symbolic link: remove it" +
+                               (to.empty() ? "" : " (it leads to " + to + ")"));
         }
         if (err == EROFS || err == EACCES) {
             // Read-only media may still hold a lock file to lock.

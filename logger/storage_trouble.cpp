@@ -119,8 +119,6 @@ bool Logger::write_or_ask(const std::string& lost, const std::function<void()>& 
                 s.set_window(before.top, before.bottom);
                 s.color(before.fg, before.bg);
             };
-            show_question();
-            play_two_tone();
             // Only ENTER and ESC answer: a function key must not leave the write behind
             // without a word. F1 shows what to do and comes back here; any other key is
             // refused. The keys armed before act again once it is answered.
@@ -129,6 +127,8 @@ bool Logger::write_or_ask(const std::string& lost, const std::function<void()>& 
                 Console::Handlers armed;
                 ~Disarmed() { con.exchange_handlers(std::move(armed)); }
             } disarmed{con_, con_.exchange_handlers({})};
+            show_question();
+            play_two_tone();
             Key k;
             for (;;) {
                 k = con_.wait_key();

@@ -72,13 +72,13 @@ TEST(FolderLock, ALockThatCannotBeTakenRefusesTheStartAndWritesNothing) {
     };
     const Case cases[] = {
         {"a link to /dev/null", [](auto& l, auto&) { fs::create_symlink("/dev/null", l); },
-         ".vt-lock is a symbolic link to /dev/null: remove it"},
+         ".vt-lock is a symbolic link: remove it (it leads to /dev/null)"},
         {"a link out of the folder",
          [](auto& l, auto& o) {
              std::ofstream(o) << "x";
              fs::create_symlink(o, l);
          },
-         ".vt-lock is a symbolic link to "},
+         ".vt-lock is a symbolic link: remove it (it leads to /"},
         {"a folder", [](auto& l, auto&) { fs::create_directory(l); },
          ".vt-lock is a folder: remove it"},
         {"a pipe", [](auto& l, auto&) { ::mkfifo(l.c_str(), 0644); },
@@ -273,7 +273,8 @@ TEST(FullDisk, TheContactStaysOnScreenIsToldAndTakenOnceThereIsRoom) {
     r.m.tmp.write("40-SSB.BND", before);
     disk.fill();
     std::string refused, entry, band_then, after_other_key, dropped_row_25, dropped_entry;
-    r.resume().pause(1).type("QQ7XY\r5aon\r").pause(1).then([&] {
+    // F5 at once, while the question's tone sounds, is refused too.
+    r.resume().pause(1).type("QQ7XY\r5aon\r").pause(0.35).fkey(5).pause(1).then([&] {
         refused = r.m.row(25);
         entry = r.m.row(11);
         band_then = r.band();
