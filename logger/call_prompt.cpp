@@ -80,7 +80,10 @@ Stage Logger::call_prompt() {
     follow_band_file();
     draw_other_bands();
     fg(v_.bright);
-    put(11, 5, using_commas(state_.contact_number, 5));
+    // A full band has no next contact: its five places say so instead of overflowing.
+    put(11, 5,
+        state_.contact_number > max_contacts ? std::string(" FULL")
+                                             : using_commas(state_.contact_number, 5));
     put(11, 20, p_.clock.time_text());
     if (state_.contact_number > 1) draw_last_contact_line();
     arm_main_keys();
