@@ -162,7 +162,7 @@ std::string non_field_day_band(std::string_view name) {
     const std::string n(name.substr(0, number_length(name)));
     for (const char* warc : {"60", "30", "17", "12"})
         if (n == warc)
-            return n + " m is no Field Day band (the WARC bands and 60 m are not part of it)";
+            return n + " m is no Field Day band: the WARC bands and 60 m are not part of it";
     return "";
 }
 

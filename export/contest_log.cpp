@@ -366,7 +366,8 @@ void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
         if (!bm) bm = parse_band_mode(f.name);
         if (!bm) {
             const std::string why = non_field_day_band(f.name);
-            unknown += (unknown.empty() ? "" : ", ") + in + f.name + (why.empty() ? "" : " (" + why + ")");
+            unknown +=
+                (unknown.empty() ? "" : ", ") + in + f.name + (why.empty() ? "" : " (" + why + ")");
         }
         modes.push_back(bm.value_or(BandMode{}));
     }

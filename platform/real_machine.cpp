@@ -172,8 +172,7 @@ std::optional<int> answer_command_line(int argc, char** argv, std::string_view a
     } else {
         std::printf("Usage: %s [-h | --help | --version]\n%.*s%s%.*s%s", name,
                     static_cast<int>(about.size()), about.data(), folder_and_options,
-                    static_cast<int>(environment.size()), environment.data(),
-                    terminal_and_status);
+                    static_cast<int>(environment.size()), environment.data(), terminal_and_status);
     }
     // A full disk or a closed pipe is not a success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -82,8 +82,8 @@ TEST(ProgramStart, HelpAndVersionAnswerAndEndWithoutTouchingTerminalOrFolder) {
                 EXPECT_EQ(help.terminal.rfind("Usage: " + prog + " [-h | --help | --version]\n", 0),
                           0u)
                     << help.terminal;
-                for (const char* word : {"current directory", "VT_PRINTER", "VT_SOUND", "TERM",
-                                         "LANG", "Exit status"})
+                for (const char* word :
+                     {"current directory", "VT_PRINTER", "VT_SOUND", "TERM", "LANG", "Exit status"})
                     EXPECT_TRUE(has(help.terminal, word)) << word;
                 // Only the logger shows the operator's guide and takes part in a club.
                 const bool logger = prog != "SORT-VT";
