@@ -41,12 +41,23 @@ class SessionDisplay : public Display {
 
 // The keyboard as the programs see it: while the window is too small for the screen, keys
 // stay unread until it is large enough again, so that nothing typed blind acts unseen.
+// Thrown out of a wait once a signal asked the program to end: it ends as at END.
+struct AskedToEnd {};
+
 class SessionKeyboard : public Keyboard {
   public:
     SessionKeyboard(TerminalKeyboard& k, TerminalDisplay& d, Display& shown,
-                    const TextScreen& screen)
-        : k_(k), d_(d), shown_(shown), screen_(screen) {}
+                    const TextScreen& screen, const TerminalSession& session)
+        : k_(k), d_(d), shown_(shown), screen_(screen), session_(session) {}
     Key poll(int max_wait_ms) override {
+        if (session_.ending_signal() != 0) throw AskedToEnd{};
+        const Key k = wait_for_key(max_wait_ms);
+        if (session_.ending_signal() != 0) throw AskedToEnd{};
+        return k;
+    }
+
+  private:
+    Key wait_for_key(int max_wait_ms) {
         using clock = std::chrono::steady_clock;
         const auto deadline = clock::now() + std::chrono::milliseconds(std::max(0, max_wait_ms));
         while (d_.too_small()) {
@@ -59,11 +70,11 @@ class SessionKeyboard : public Keyboard {
         return k_.poll(static_cast<int>(std::max<long long>(0, left.count())));
     }
 
-  private:
     TerminalKeyboard& k_;
     TerminalDisplay& d_;
     Display& shown_;
     const TextScreen& screen_;
+    const TerminalSession& session_;
 };
 
 struct Outcome {
@@ -99,7 +110,7 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
     RealPrograms programs([&] { display->suspend(); }, [&] { display->resume(); });
     TextScreen screen;
     SessionDisplay shown(*display, session);
-    SessionKeyboard keys(keyboard, *display, shown, screen);
+    SessionKeyboard keys(keyboard, *display, shown, screen, session);
     Platform platform{screen, shown, keys, speaker, clock, *printer, dir, programs};
 
     bool failed = false;
@@ -109,6 +120,8 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
         out.status = end.exit_status;
         out.exec_path = end.exec_path;
         out.error = end.message;
+    } catch (const AskedToEnd&) {
+        // The window closed or the system shuts down: what is held still goes out below.
     } catch (const std::exception& e) {
         failed = true;
         out.status = 70;
@@ -128,41 +141,58 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
     if (!out.exec_path.empty()) clock.export_offset();
     display->end();
     session.restore();
+    if (session.ending_signal() != 0) {
+        // The session ends the program by the signal when it goes: say now what was lost.
+        if (!out.printer_error.empty())
+            std::fprintf(stderr, "%s: printer: %s\n", program_invocation_short_name,
+                         out.printer_error.c_str());
+        std::fflush(nullptr);
+    }
     return out;
 }
 
-// What --help adds to every program's own lines: the folder and the environment it reads.
-constexpr const char* surroundings =
+// What --help says of every screen program beside its own lines: the folder, the options, the
+// environment they all read (the program's own variables come between) and the exit statuses.
+constexpr const char* folder_and_options =
     "\n"
-    "The contest folder is the current directory: start the program in it. Its files are\n"
-    "the band files (NAME.BND) and the contest's state (*.DAT). It needs a terminal of at\n"
-    "least 80 x 25.\n"
+    "The contest folder is the current directory: start the program in it. Its files\n"
+    "are the band files (NAME.BND) and the contest's state (*.DAT). It needs a\n"
+    "terminal of at least 80 x 25, and a UTF-8 locale for the PC line drawing.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help\n"
+    "      --version  show the version\n"
     "\n"
     "Environment:\n"
-    "  VT_PRINTER  the printer: device:PATH, file:PATH, spool:COMMAND or none\n"
-    "              (default: the first writable /dev/usb/lp0-3 or /dev/lp0-3, else none)\n"
-    "  VT_SOUND    the sound: device, off or wav:PATH (default: device)\n"
-    "  PAGER       the program that shows the operator's guide (default: more)\n"
-    "  TERM        the type of this terminal; it must be able to move the cursor\n";
+    "  VT_PRINTER     the printer: device:PATH, file:PATH, spool:COMMAND or none\n"
+    "                 (default: the first writable /dev/usb/lp0-3 or /dev/lp0-3)\n"
+    "  VT_SOUND       the sound: device, off or wav:PATH (default: device)\n";
+constexpr const char* terminal_and_status =
+    "  TERM           the type of this terminal; it must be able to move the cursor\n"
+    "  LANG, LC_ALL   the locale: a UTF-8 one shows the PC line drawing\n"
+    "\n"
+    "Exit status: 0 ended; 1 it could not run or failed; 2 a wrong argument.\n";
 
 }  // namespace
 
-std::optional<int> answer_command_line(int argc, char** argv, std::string_view about) {
+std::optional<int> answer_command_line(int argc, char** argv, std::string_view about,
+                                       std::string_view environment) {
     const char* name = program_invocation_short_name;
     if (argc <= 1) return std::nullopt;
     // Every argument is looked at before any is answered, so a mistyped one never runs.
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "--version") continue;
-        std::fprintf(stderr, "%s: unknown argument \"%s\"\nTry \"%s --help\".\n", name, argv[i],
-                     name);
+        if (arg == "-h" || arg == "--help" || arg == "--version") continue;
+        std::fprintf(stderr, "%s: unknown argument '%s'\nTry '%s --help' for more information.\n",
+                     name, argv[i], name);
         return 2;
     }
     if (std::string_view(argv[1]) == "--version") {
         std::printf("%s %s\n", name, version);
     } else {
-        std::printf("Usage: %s [--help | --version]\n%.*s%s", name, static_cast<int>(about.size()),
-                    about.data(), surroundings);
+        std::printf("Usage: %s [-h | --help | --version]\n%.*s%s%.*s%s", name,
+                    static_cast<int>(about.size()), about.data(), folder_and_options,
+                    static_cast<int>(environment.size()), environment.data(), terminal_and_status);
     }
     // A full disk or a closed pipe is not a success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
