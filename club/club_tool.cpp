@@ -425,6 +425,8 @@ Commands:
              be given as ID@tcp://ADDRESS:PORT where laptops cannot find each other
   status DIR every station, its laptop, whether it is connected, when its files last
              arrived, its contacts per band-mode, the club's total and clock warnings
+  wsjtx DIR [--listen ADDRESS:PORT]
+             logs the contacts WSJT-X logs into the station folder DIR (vt-club wsjtx --help)
 
 Options:
   -h, --help     show this help
