@@ -30,7 +30,7 @@ namespace {
 // The lock's holder as a logger refused in the folder names it.
 const char* const program_name = "vt-club wsjtx";
 // A refused write is tried again this often, until it goes through or the bridge is ended.
-constexpr int retry_ms = 5000;
+constexpr int retry_ms = 2000;
 
 std::string trimmed_field(const std::string& s) {
     std::string t = s;
@@ -60,8 +60,7 @@ std::optional<Listen> parse_listen(const std::string& s) {
     Listen l;
     if (::inet_pton(AF_INET, s.substr(0, colon).c_str(), &l.address) != 1) return std::nullopt;
     const std::string p = s.substr(colon + 1);
-    if (p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
+    if (p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     l.port = std::stoi(p);
     if (l.port < 1 || l.port > 65535) return std::nullopt;
     l.text = s;
@@ -146,8 +145,7 @@ std::string Bridge::band_file_for(const Contact& c) const {
     if (!own.empty()) return own.front();
     if (club_)
         for (const auto& [n, count] : club_->counts())
-            if (count > 0 && is_band_file_name(n) && digital_band_file_of(n, c.band_name))
-                return n;
+            if (count > 0 && is_band_file_name(n) && digital_band_file_of(n, c.band_name)) return n;
     return usual;
 }
 
@@ -170,8 +168,8 @@ Bridge::Result Bridge::log(const Contact& c) {
                     return r;
                 }
                 if (dup.empty())
-                    dup = "duplicate of " + (club_ ? club_->station() + " " : std::string()) +
-                          "#" + std::to_string(i);
+                    dup = "duplicate of " + (club_ ? club_->station() + " " : std::string()) + "#" +
+                          std::to_string(i);
             }
             if (dup.empty() && club_) {
                 // Another station's file of this band, whichever spelling it has.
@@ -369,7 +367,10 @@ int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ost
         // A datagram larger than the buffer comes cut: its size alone refuses it.
         const std::string_view datagram(buf.data(), std::min(size, buf.size()));
         Decoded d = size > buf.size()
-                        ? Decoded{Decoded::Kind::refused, -1, "", {},
+                        ? Decoded{Decoded::Kind::refused,
+                                  -1,
+                                  "",
+                                  {},
                                   "message of " + std::to_string(size) + " bytes is too long"}
                         : decode(datagram, std::time(nullptr));
         if (d.kind == Decoded::Kind::refused) {

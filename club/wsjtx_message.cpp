@@ -25,8 +25,8 @@ std::string upper_text(std::string_view s) {
 }
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                          s.back() == '\n'))
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.remove_suffix(1);
     return s;
 }
@@ -110,14 +110,13 @@ std::string check_call(std::string_view raw, std::string& call) {
 
 // "2A" and "CT" as the logger stores them: "2A-CT", class 1 to 99 and a letter, section at
 // least 2 letters or digits, 9 characters at most.
-std::string check_exchange(std::string_view klass, std::string_view section,
-                           std::string_view shown, std::string& out) {
+std::string check_exchange(std::string_view klass, std::string_view section, std::string_view shown,
+                           std::string& out) {
     const std::string k = upper_text(trimmed(klass)), s = upper_text(trimmed(section));
     const std::string bad = "exchange " + printable(shown) + " is no class and section (as 2A CT)";
     size_t digits = 0;
     while (digits < k.size() && is_digit(k[digits])) ++digits;
-    if (digits == 0 || digits > 2 || k.size() != digits + 1 || !is_letter(k.back()) ||
-        k[0] == '0')
+    if (digits == 0 || digits > 2 || k.size() != digits + 1 || !is_letter(k.back()) || k[0] == '0')
         return bad;
     if (s.size() < 2) return bad;
     for (char c : s)
@@ -197,8 +196,9 @@ Decoded finish(const Fields& f, std::time_t now, Decoded d) {
     // contact of another contest.
     const std::time_t t = *f.when;
     if (t > now + 86400 || t < now - 86400)
-        return refuse("dated " + civil_text(t) + " UTC, more than a day from this laptop's " +
-                      civil_text(now));
+        return refuse("dated " + civil_text(t) +
+                      " UTC, more than a day from this laptop's clock (" + civil_text(now) +
+                      " UTC)");
     c.when = t;
     std::tm tm{};
     ::gmtime_r(&t, &tm);
@@ -323,10 +323,9 @@ std::optional<std::time_t> adif_when(const std::map<std::string, std::string>& f
         return std::nullopt;
     }
     time_text = time;
-    return static_cast<std::time_t>(days_from_civil(y, static_cast<unsigned>(mo),
-                                                    static_cast<unsigned>(d)) *
-                                        86400 +
-                                    h * 3600 + mi * 60 + s);
+    return static_cast<std::time_t>(
+        days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 +
+        mi * 60 + s);
 }
 
 }  // namespace
@@ -384,8 +383,8 @@ AdifRecord read_adif_record(std::string_view text) {
         if (ended) return fail("more than one ADIF record");
         std::string_view len = tag.substr(colon + 1);
         len = len.substr(0, len.find(':'));  // a data type may follow
-        if (len.empty() || len.size() > 6) return fail("ADIF field " + printable(name) +
-                                                       " has no length");
+        if (len.empty() || len.size() > 6)
+            return fail("ADIF field " + printable(name) + " has no length");
         size_t n = 0;
         for (char c : len) {
             if (!is_digit(c)) return fail("ADIF field " + printable(name) + " has no length");

@@ -18,12 +18,12 @@ inline constexpr size_t max_datagram = 16384;
 
 // A contact as the band file takes it: every field checked.
 struct Contact {
-    std::string call;         // capitals and digits, at most 8
-    std::string exchange;     // class, hyphen, section: "2A-CT"
-    std::string band;         // the band-file number: "20", "222", "10G"
-    std::string band_name;    // ADIF's name of the band: "20m"
-    std::string time;         // "HH:MM" UTC, when it was logged
-    int seconds_of_day = 0;   // the same moment
+    std::string call;        // capitals and digits, at most 8
+    std::string exchange;    // class, hyphen, section: "2A-CT"
+    std::string band;        // the band-file number: "20", "222", "10G"
+    std::string band_name;   // ADIF's name of the band: "20m"
+    std::string time;        // "HH:MM" UTC, when it was logged
+    int seconds_of_day = 0;  // the same moment
     std::time_t when = 0;
     bool operator==(const Contact&) const = default;
 };
@@ -31,10 +31,10 @@ struct Contact {
 struct Decoded {
     enum class Kind { contact, ignored, refused };
     Kind kind = Kind::ignored;
-    int type = -1;          // the message type, -1 before the header was read
-    std::string client;     // the client id, as sent
-    Contact contact;        // Kind::contact
-    std::string reason;     // Kind::refused: why, in printable characters only
+    int type = -1;       // the message type, -1 before the header was read
+    std::string client;  // the client id, as sent
+    Contact contact;     // Kind::contact
+    std::string reason;  // Kind::refused: why, in printable characters only
 };
 
 // Reads one datagram. `now` bounds the contact's date: one dated more than a day from it is
