@@ -211,16 +211,22 @@ Bridge::Result Bridge::log(const Contact& c) {
 
 std::string bridge_help() {
     return R"(Usage: vt-club wsjtx DIR [--listen ADDRESS:PORT]
-Logs the contacts WSJT-X logs into the contest or station folder DIR, as the logger writes
+Logs the contacts WSJT-X logs into the station or contest folder DIR, as the logger writes
 its own: each into the band file of its band and the digital mode (20-DIG.BND), so the other
-stations of a club see them as duplicates and count them. In WSJT-X: Settings, Reporting,
-UDP Server: the address and port below, with "Accept UDP requests" not needed; its ARRL Field
-Day mode supplies the class and section. Runs until interrupted (Ctrl-C).
+stations of a club refuse them as duplicates and count them. One line per contact logged,
+one per message refused with its reason. Runs until interrupted (Ctrl-C).
+
+In WSJT-X: File, Settings, Reporting, UDP Server: the address and port the bridge listens on
+(127.0.0.1 and 2237 are the defaults of both). Settings, Advanced, Special operating
+activity: ARRL Field Day, with your class and section: WSJT-X then supplies the exchange.
 
 Options:
-  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:2237, WSJT-X's own default);
-                         a multicast address (224.0.0.1:2237) joins that group
+  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:2237, loopback only); a
+                         multicast address (224.0.0.1:2237) joins that group
   -h, --help             show this help
+
+Exit status: 0 ended by Ctrl-C or SIGTERM; 1 it could not start, or a contact could not be
+written by then (each named on standard error); 2 a wrong command line.
 )";
 }
 
