@@ -183,6 +183,12 @@ Bridge::Result Bridge::log(const Contact& c) {
                         break;
                     }
             }
+            if (n >= max_contacts) {
+                r.kind = Result::Kind::refused;
+                r.line = c.call + " not logged: " + file.substr(0, file.size() - 4) + " holds " +
+                         std::to_string(n) + " contacts, the most a band file takes";
+                return r;
+            }
             const bool first_here = n == 0;
             const int number = band.append_record(make_record(c.call, c.exchange, c.time));
             band.close();
@@ -357,7 +363,7 @@ int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ost
                     }
                     break;
                 }
-                if (r.kind == Bridge::Result::Kind::logged) out << r.line << "\n" << std::flush;
+                if (r.kind != Bridge::Result::Kind::same_again) out << r.line << "\n" << std::flush;
                 pending.pop_front();
                 told.clear();
             }
@@ -385,7 +391,7 @@ int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
         if (d.kind != Decoded::Kind::contact) continue;
         const Bridge::Result r = bridge.log(d.contact);
-        if (r.kind == Bridge::Result::Kind::logged) {
+        if (r.kind == Bridge::Result::Kind::logged || r.kind == Bridge::Result::Kind::refused) {
             out << r.line << "\n" << std::flush;
         } else if (r.kind == Bridge::Result::Kind::failed) {
             out << d.contact.call << " on " << d.contact.band

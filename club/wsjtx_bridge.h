@@ -20,9 +20,10 @@ class Bridge {
     Bridge(ContestDir dir, std::unique_ptr<Club> club);
 
     struct Result {
-        enum class Kind { logged, same_again, failed };
+        // failed: the disk refused, try again; refused: it can never be written.
+        enum class Kind { logged, same_again, failed, refused };
         Kind kind = Kind::failed;
-        std::string line;  // logged: the line to print; failed: why
+        std::string line;  // logged, refused: the line to print; failed: why
     };
     // Writes the contact, on stable storage before it returns. The same contact sent again
     // (both messages of one contact) is `same_again` and writes nothing.

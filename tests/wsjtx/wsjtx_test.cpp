@@ -227,6 +227,14 @@ TEST(WsjtxBridge, RefusesEachFaultyMessageWithItsReasonAndWritesNothing) {
         EXPECT_NE(l.find(c.reason), std::string::npos) << l;
         for (char ch : l) EXPECT_TRUE(ch >= 32 && ch < 127) << l;
     }
+    // A band file holding the most contacts the logger numbers takes no more.
+    std::string full;
+    for (int i = 0; i < 9999; ++i) full += "W1AW    1A-CT    10:00";
+    dir.write("10-DIG.BND", full);
+    bridge.send(logged_adif(fd_adif("K1ABC", t, "10m")));
+    EXPECT_EQ(bridge.line(),
+              "K1ABC not logged: 10-DIG holds 9999 contacts, the most a band file takes");
+    EXPECT_EQ(dir.read("10-DIG.BND"), full);
     // Heartbeats, status and decodes are read past without a word.
     bridge.send(test::header(0).u32(3).text("2.6.1").text("").b);
     bridge.send(test::header(2).u8(1).u32(0).b);
