@@ -44,12 +44,12 @@ int free_port() {
 // One bridge in a child process, its output read through pipes; ended by SIGTERM.
 class RunningBridge {
   public:
-    explicit RunningBridge(const std::string& dir, std::vector<std::string> more = {})
-        : port_(free_port()) {
+    // Listening on `host` (an IPv4 address) and a free port.
+    explicit RunningBridge(const std::string& dir, const std::string& host = "127.0.0.1")
+        : port_(free_port()), host_(host) {
         int out[2], err[2];
         if (::pipe(out) != 0 || ::pipe(err) != 0) std::abort();
-        std::vector<std::string> args{dir, "--listen", "127.0.0.1:" + std::to_string(port_)};
-        args.insert(args.end(), more.begin(), more.end());
+        const std::vector<std::string> args{dir, "--listen", host + ":" + std::to_string(port_)};
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(out[1], 1);
@@ -66,6 +66,10 @@ class RunningBridge {
         out_ = out[0];
         err_ = err[0];
         sender_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        // To a group: sent out on loopback, and looped back to this machine's members.
+        in_addr lo{};
+        lo.s_addr = htonl(INADDR_LOOPBACK);
+        ::setsockopt(sender_, IPPROTO_IP, IP_MULTICAST_IF, &lo, sizeof lo);
     }
     ~RunningBridge() {
         if (pid_ > 0 && !ended_) {
@@ -80,7 +84,7 @@ class RunningBridge {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(static_cast<uint16_t>(port_));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::inet_pton(AF_INET, host_.c_str(), &to.sin_addr);
         ::sendto(sender_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to),
                  sizeof to);
     }
@@ -131,7 +135,9 @@ class RunningBridge {
     }
 
   private:
-    int port_, out_ = -1, err_ = -1, sender_ = -1;
+    int port_;
+    std::string host_;
+    int out_ = -1, err_ = -1, sender_ = -1;
     pid_t pid_ = -1;
     bool ended_ = false;
     std::string buf_;
@@ -178,6 +184,16 @@ TEST(WsjtxBridge, TakesTheFoldersOwnDigitalFileOfTheBandAndTheBandFromTheFrequen
     bridge.end();
     EXPECT_EQ(dir.read("40-CW.BND"), "");
     EXPECT_FALSE(dir.exists("40-DIG.BND"));
+}
+
+TEST(WsjtxBridge, AMulticastAddressJoinsTheGroup) {
+    test::TempDir dir;
+    RunningBridge bridge(dir.path(), "239.255.42.99");
+    ASSERT_NE(bridge.line().find("Listening for WSJT-X on 239.255.42.99:"), std::string::npos);
+    const std::time_t t = minute_ago();
+    bridge.send(logged_adif(fd_adif("K1ABC", t)));
+    EXPECT_EQ(bridge.line(), "20-DIG  #1  K1ABC  2A-CT  " + hh_mm(t));
+    EXPECT_EQ(bridge.end().first, 0);
 }
 
 TEST(WsjtxBridge, RefusesEachFaultyMessageWithItsReasonAndWritesNothing) {
