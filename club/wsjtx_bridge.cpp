@@ -136,7 +136,7 @@ Bridge::Bridge(ContestDir dir, std::unique_ptr<Club> club)
 std::string Bridge::band_file_for(const Contact& c) const {
     // The folder's own digital file of the band, whatever its spelling; else the club's;
     // else the usual name.
-    const std::string usual = c.band + "-DIG.BND";
+    std::string usual = c.band + "-DIG.BND";
     std::vector<std::string> own;
     for (const auto& n : dir_.names_with_extension("BND"))
         if (is_band_file_name(n) && digital_band_file_of(n, c.band_name)) own.push_back(n);

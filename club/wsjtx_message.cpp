@@ -113,7 +113,7 @@ std::string check_call(std::string_view raw, std::string& call) {
 std::string check_exchange(std::string_view klass, std::string_view section, std::string_view shown,
                            std::string& out) {
     const std::string k = upper_text(trimmed(klass)), s = upper_text(trimmed(section));
-    const std::string bad = "exchange " + printable(shown) + " is no class and section (as 2A CT)";
+    std::string bad = "exchange " + printable(shown) + " is no class and section (as 2A CT)";
     size_t digits = 0;
     while (digits < k.size() && is_digit(k[digits])) ++digits;
     if (digits == 0 || digits > 2 || k.size() != digits + 1 || !is_letter(k.back()) || k[0] == '0')
@@ -323,9 +323,8 @@ std::optional<std::time_t> adif_when(const std::map<std::string, std::string>& f
         return std::nullopt;
     }
     time_text = time;
-    return static_cast<std::time_t>(
-        days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 +
-        mi * 60 + s);
+    const long long day = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+    return static_cast<std::time_t>(day * 86400 + (h * 3600LL) + (mi * 60LL) + s);
 }
 
 }  // namespace
