@@ -149,6 +149,14 @@ std::string Bridge::band_file_for(const Contact& c) const {
     return usual;
 }
 
+bool Bridge::first_of_club() const {
+    for (const auto& n : dir_.names_with_extension("BND"))
+        if (is_band_file_name(n) && dir_.size(n) >= record_size) return false;
+    for (const auto& [n, count] : club_->counts())
+        if (count > 0) return false;
+    return true;
+}
+
 Bridge::Result Bridge::log(const Contact& c) {
     Result r;
     try {
@@ -189,12 +197,12 @@ Bridge::Result Bridge::log(const Contact& c) {
                          std::to_string(n) + " contacts, the most a band file takes";
                 return r;
             }
-            const bool first_here = n == 0;
+            const bool first_of_event = n == 0 && club_ && first_of_club();
             const int number = band.append_record(make_record(c.call, c.exchange, c.time));
             band.close();
-            // The station's start, for the club's projection, as the logger sets it by its first
-            // contact; best effort: the contact is written.
-            if (first_here && club_ && !dir_.exists(start_time_file)) {
+            // The club's start, for its projection, as a logger sets it by the first contact of
+            // the event; best effort: the contact is written.
+            if (first_of_event && !dir_.exists(start_time_file)) {
                 try {
                     write_state_number(dir_, start_time_file, c.seconds_of_day);
                 } catch (const std::exception&) {
@@ -285,6 +293,13 @@ int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ost
     const std::string path = std::filesystem::absolute(dir_arg, ec).lexically_normal().string();
     const ContestDir dir(path);
 
+    // The club folder holds the stations' folders, never a log of its own.
+    if (dir.exists(club_marker_file)) {
+        err << "vt-club: " << printable(path, 200)
+            << " is the club folder: give the station's folder, as " << printable(path, 200)
+            << "/FT8 (vt-club init " << printable(path, 200) << " --station FT8 makes it)\n";
+        return 1;
+    }
     // As the logger starts in a folder: another laptop's station is refused before anything is
     // written into it, then the folder's lock, then the station claimed for this laptop.
     auto club = Club::of(path);

@@ -32,6 +32,8 @@ class Bridge {
     std::string band_file_for(const Contact& c) const;
 
   private:
+    // No contact yet in this folder or at any other station.
+    bool first_of_club() const;
     ContestDir dir_;
     std::unique_ptr<Club> club_;
 };

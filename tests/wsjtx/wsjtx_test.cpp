@@ -267,7 +267,6 @@ TEST(WsjtxBridge, AClubStationIsClaimedLockedAndSaysWhoHasTheCallAlready) {
     fs::create_directories(club.file("FT8"));
     fs::create_directories(club.file("STN2"));
     club.write("STN2/STATION.DAT", "\"STN2\"\r\n\"laptop-two\"\r\n");
-    club.write("STN2/20-DIG.BND", "W1AW    1A-CT    10:00K1ABC   2A-CT    10:05");
     RunningBridge bridge(club.file("FT8"));
     ASSERT_NE(bridge.line().find("(station FT8)"), std::string::npos);
     EXPECT_EQ(club.read("FT8/STATION.DAT"), "\"FT8\"\r\n\"laptop-ft8\"\r\n");
@@ -277,12 +276,21 @@ TEST(WsjtxBridge, AClubStationIsClaimedLockedAndSaysWhoHasTheCallAlready) {
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->rfind("vt-club wsjtx, process ", 0), 0u) << *holder;
 
+    // The club's first contact starts the event.
     const std::time_t t = minute_ago();
-    bridge.send(logged_adif(fd_adif("K1ABC", t)));
-    EXPECT_EQ(bridge.line(), "20-DIG  #1  K1ABC  2A-CT  " + hh_mm(t) + "  duplicate of STN2 #2");
-    EXPECT_EQ(bridge.end(SIGINT).first, 0);
-    EXPECT_EQ(club.read("FT8/20-DIG.BND"), "K1ABC   2A-CT    " + hh_mm(t));
+    bridge.send(logged_adif(fd_adif("W9XYZ", t)));
+    EXPECT_EQ(bridge.line(), "20-DIG  #1  W9XYZ  2A-CT  " + hh_mm(t));
     EXPECT_TRUE(club.exists("FT8/StarTime.DAT"));
+    // Calls STN2 has: still written, with whose they are, on the club's spelling of the band.
+    club.write("STN2/20-DIG.BND", "W1AW    1A-CT    10:00K1ABC   2A-CT    10:05");
+    club.write("STN2/40-DG.BND", "N0CALL  3A-MN    10:07");
+    bridge.send(logged_adif(fd_adif("K1ABC", t)));
+    bridge.send(qso_logged("N0CALL", t, 7074000, "3A MN"));
+    EXPECT_EQ(bridge.line(), "20-DIG  #2  K1ABC  2A-CT  " + hh_mm(t) + "  duplicate of STN2 #2");
+    EXPECT_EQ(bridge.line(), "40-DG  #1  N0CALL  3A-MN  " + hh_mm(t) + "  duplicate of STN2 #1");
+    EXPECT_EQ(bridge.end(SIGINT).first, 0);
+    EXPECT_EQ(club.read("FT8/20-DIG.BND"),
+              "W9XYZ   2A-CT    " + hh_mm(t) + "K1ABC   2A-CT    " + hh_mm(t));
 }
 
 TEST(WsjtxBridge, RefusesAnotherLaptopsStationAndABusyFolderWritingNothing) {
@@ -296,6 +304,10 @@ TEST(WsjtxBridge, RefusesAnotherLaptopsStationAndABusyFolderWritingNothing) {
     EXPECT_NE(err.str().find("station folder STN2 belongs to laptop laptop-two"),
               std::string::npos);
     EXPECT_FALSE(club.exists("STN2/.vt-lock"));
+    std::ostringstream out1, err1;
+    EXPECT_EQ(wsjtx::run_bridge({club.path()}, out1, err1), 1);
+    EXPECT_NE(err1.str().find("is the club folder: give the station's folder"), std::string::npos);
+    EXPECT_FALSE(club.exists(".vt-lock"));
 
     test::TempDir busy;
     FolderLock logger;
