@@ -31,6 +31,23 @@ namespace {
 const char* const program_name = "vt-club wsjtx";
 // A refused write is tried again this often, until it goes through or the bridge is ended.
 constexpr int retry_ms = 2000;
+// How long "QSO Logged" waits for its "Logged ADIF" (WSJT-X sends them together), and how long
+// after one half the other counts as its own.
+constexpr long long hold_ms = 1000, pair_ms = 3000;
+
+long long monotonic_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// A call as sent, for telling the two halves of one contact: upper case, blanks dropped.
+std::string call_key(std::string_view call) {
+    std::string k;
+    for (char c : call)
+        if (c != ' ') k += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return k;
+}
 
 std::string trimmed_field(const std::string& s) {
     std::string t = s;
@@ -351,21 +368,95 @@ int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ost
         << std::flush;
 
     std::deque<Contact> pending;  // refused by the disk, in the order they came
-    std::string told;             // the refusal last said
+    std::string told;             // the disk's refusal last said
+    // WSJT-X sends each contact twice, "QSO Logged" and then "Logged ADIF": one line for both.
+    // The first is held a moment for the second, and the one that can be used is; a refusal
+    // of a message whose other half has spoken already says nothing more.
+    struct Arrival {
+        Decoded d;
+        std::string from;
+        long long at_ms = 0;
+    };
+    std::optional<Arrival> held;
+    std::string last_call;  // the contact last settled, and when
+    long long last_at_ms = -pair_ms;
+
+    auto take = [&](const Contact& c) {
+        if (!pending.empty()) {
+            pending.push_back(c);
+            return;
+        }
+        const Bridge::Result r = bridge.log(c);
+        if (r.kind == Bridge::Result::Kind::logged || r.kind == Bridge::Result::Kind::refused) {
+            out << r.line << "\n" << std::flush;
+        } else if (r.kind == Bridge::Result::Kind::failed) {
+            out << c.call << " on " << c.band << "-DIG not written yet: " << printable(r.line, 200)
+                << "; trying again every " << retry_ms / 1000 << " seconds\n"
+                << std::flush;
+            told = r.line;
+            pending.push_back(c);
+        }
+    };
+    auto settle = [&](const Arrival& a) {
+        const std::string key = call_key(a.d.call);
+        if (a.d.kind == Decoded::Kind::refused && !key.empty() && key == last_call &&
+            a.at_ms - last_at_ms < pair_ms)
+            return;  // the other half of a contact settled already
+        if (a.d.kind == Decoded::Kind::contact)
+            take(a.d.contact);
+        else
+            out << "refused from " << a.from << ": " << a.d.reason << "\n" << std::flush;
+        last_call = key;
+        last_at_ms = a.at_ms;
+    };
+    auto arrive = [&](Arrival a) {
+        const bool halves = held && a.d.type == logged_adif && !a.d.call.empty() &&
+                            call_key(a.d.call) == call_key(held->d.call);
+        if (held && !halves && a.d.kind != Decoded::Kind::ignored) {
+            settle(*held);
+            held.reset();
+        }
+        if (a.d.kind == Decoded::Kind::ignored) return;
+        if (halves) {
+            const Arrival five = std::move(*held);
+            held.reset();
+            const bool use_five =
+                a.d.kind != Decoded::Kind::contact && five.d.kind == Decoded::Kind::contact;
+            settle(use_five ? five : a);
+            return;
+        }
+        if (a.d.type == qso_logged && !a.d.call.empty()) {
+            held = std::move(a);
+            return;
+        }
+        settle(a);
+    };
+
     std::string buf(65536, '\0');
     int status = 0;
     while (!stop_signal) {
         pollfd p{fd, POLLIN, 0};
-        timespec retry{retry_ms / 1000, 0};
         // While a contact waits for the disk, the socket's queue keeps the rest in order.
+        long long wait_ms = pending.empty() ? -1 : retry_ms;
+        if (held) {
+            const long long left = std::max(0LL, held->at_ms + hold_ms - monotonic_ms());
+            wait_ms = wait_ms < 0 ? left : std::min(wait_ms, left);
+        }
+        const timespec wait{static_cast<time_t>(wait_ms / 1000),
+                            static_cast<long>(wait_ms % 1000 * 1000000)};
         const int rc = ::ppoll(pending.empty() ? &p : nullptr, pending.empty() ? 1 : 0,
-                               pending.empty() ? nullptr : &retry, &waiting);
+                               wait_ms < 0 ? nullptr : &wait, &waiting);
         if (rc < 0 && errno != EINTR) {
             err << "vt-club: " << std::strerror(errno) << "\n";
             status = 1;
             break;
         }
         if (stop_signal) break;
+        if (held && monotonic_ms() >= held->at_ms + hold_ms) {
+            const Arrival alone = std::move(*held);
+            held.reset();
+            settle(alone);
+        }
         if (!pending.empty()) {
             while (!pending.empty()) {
                 const Bridge::Result r = bridge.log(pending.front());
@@ -391,32 +482,20 @@ int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ost
                                      reinterpret_cast<sockaddr*>(&from), &from_len);
         if (n < 0) continue;
         const size_t size = static_cast<size_t>(n);
-        // A datagram larger than the buffer comes cut: its size alone refuses it.
-        const std::string_view datagram(buf.data(), std::min(size, buf.size()));
-        Decoded d = size > buf.size()
-                        ? Decoded{Decoded::Kind::refused,
-                                  -1,
-                                  "",
-                                  {},
-                                  "message of " + std::to_string(size) + " bytes is too long"}
-                        : decode(datagram, std::time(nullptr));
-        if (d.kind == Decoded::Kind::refused) {
-            out << "refused from " << sender_text(from) << ": " << d.reason << "\n" << std::flush;
-            continue;
+        Arrival a;
+        a.from = sender_text(from);
+        a.at_ms = monotonic_ms();
+        if (size > buf.size()) {
+            // A datagram larger than the buffer comes cut: its size alone refuses it.
+            a.d.kind = Decoded::Kind::refused;
+            a.d.reason = "message of " + std::to_string(size) + " bytes is too long";
+        } else {
+            a.d = decode(std::string_view(buf.data(), size), std::time(nullptr));
         }
-        if (d.kind != Decoded::Kind::contact) continue;
-        const Bridge::Result r = bridge.log(d.contact);
-        if (r.kind == Bridge::Result::Kind::logged || r.kind == Bridge::Result::Kind::refused) {
-            out << r.line << "\n" << std::flush;
-        } else if (r.kind == Bridge::Result::Kind::failed) {
-            out << d.contact.call << " on " << d.contact.band
-                << "-DIG not written yet: " << printable(r.line, 200) << "; trying again every "
-                << retry_ms / 1000 << " seconds\n"
-                << std::flush;
-            told = r.line;
-            pending.push_back(d.contact);
-        }
+        arrive(std::move(a));
     }
+    // A contact WSJT-X has logged is written before the end.
+    if (held) settle(*held);
     ::close(fd);
     if (!pending.empty()) {
         for (const auto& c : pending)

@@ -438,6 +438,7 @@ Decoded decode(std::string_view datagram, std::time_t now) {
             return it == rec.fields.end() ? std::string() : it->second;
         };
         f.call = get("CALL");
+        d.call = f.call;
         f.band_name = get("BAND");
         if (auto freq = get("FREQ"); !freq.empty() && f.band_name.empty()) {
             char* end = nullptr;
@@ -458,6 +459,7 @@ Decoded decode(std::string_view datagram, std::time_t now) {
     if (!off && !why.empty()) return refuse(why);
     auto call = in.text("the call", why);
     if (!call) return refuse(why);
+    d.call = *call;
     auto grid = in.text("the grid", why);
     if (!grid) return refuse(why);
     auto hz = in.number(8);

@@ -33,6 +33,7 @@ struct Decoded {
     Kind kind = Kind::ignored;
     int type = -1;       // the message type, -1 before the header was read
     std::string client;  // the client id, as sent
+    std::string call;    // the call as sent, when the message got that far
     Contact contact;     // Kind::contact
     std::string reason;  // Kind::refused: why, in printable characters only
 };

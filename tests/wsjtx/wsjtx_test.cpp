@@ -170,6 +170,35 @@ TEST(WsjtxBridge, BothMessagesOfOneContactGiveOneRecordAsTheLoggerWritesIt) {
               "K1ABC   2A-CT    " + hh_mm(t) + "W9XYZ   12B-IL   " + hh_mm(t + 30));
 }
 
+TEST(WsjtxBridge, TheTwoMessagesOfOneContactGiveOneLineWhicheverCanBeUsed) {
+    test::TempDir dir;
+    RunningBridge bridge(dir.path());
+    bridge.line();
+    const std::time_t t = minute_ago();
+    // "QSO Logged" without the exchange, then the ADIF with it; and the other way round.
+    bridge.send(qso_logged("K1ABC", t, 14074000, ""));
+    bridge.send(logged_adif(fd_adif("K1ABC", t)));
+    bridge.send(logged_adif(fd_adif("K2ABC", t)));
+    bridge.send(qso_logged("K2ABC", t, 14074000, ""));
+    // A contact refused in both: said once.
+    bridge.send(qso_logged("K3ABC", t, 10136000, "2A CT"));
+    bridge.send(logged_adif(fd_adif("K3ABC", t, "30m")));
+    // The ADIF unreadable, "QSO Logged" good: that one is logged.
+    bridge.send(qso_logged("K4ABC", t, 14074000, "2A CT"));
+    bridge.send(logged_adif("<call:5>K4ABC <band:3>20m <eor>"));
+    // "QSO Logged" alone is logged too, once its ADIF is not coming.
+    bridge.send(qso_logged("K5ABC", t, 14074000, "2A CT"));
+    EXPECT_EQ(bridge.line(), "20-DIG  #1  K1ABC  2A-CT  " + hh_mm(t));
+    EXPECT_EQ(bridge.line(), "20-DIG  #2  K2ABC  2A-CT  " + hh_mm(t));
+    EXPECT_NE(bridge.line().find(": band 30m is no Field Day band"), std::string::npos);
+    EXPECT_EQ(bridge.line(), "20-DIG  #3  K4ABC  2A-CT  " + hh_mm(t));
+    EXPECT_EQ(bridge.line(), "20-DIG  #4  K5ABC  2A-CT  " + hh_mm(t));
+    bridge.send("nothing");
+    EXPECT_NE(bridge.line().find("wrong magic number"), std::string::npos);
+    EXPECT_EQ(bridge.end().first, 0);
+    EXPECT_EQ(dir.read("20-DIG.BND").size(), 4 * 22u);
+}
+
 TEST(WsjtxBridge, TakesTheFoldersOwnDigitalFileOfTheBandAndTheBandFromTheFrequency) {
     test::TempDir dir;
     dir.write("40-DG.BND", "W1AW    1A-CT    10:00");
@@ -218,23 +247,23 @@ TEST(WsjtxBridge, RefusesEachFaultyMessageWithItsReasonAndWritesNothing) {
         {good.substr(0, good.size() - 20), "length of the ADIF record ("},
         {long_id, "length of the client id (4096 bytes) runs past the end of the message"},
         {std::string(20000, 'x'), "message of 20000 bytes is too long"},
-        {qso_logged("K1ABC", t, 14074000, "2A CT").substr(0, 60), "message ends inside the"},
+        {qso_logged("K1AAC", t, 14074000, "2A CT").substr(0, 60), "message ends inside the"},
         {logged_adif(fd_adif("K1\x1b[2JX", t)),
          "call K1\\x1b[2JX is not one the log holds (3 to 8 letters and digits)"},
         {logged_adif(fd_adif("K1ABC/P", t)), "call K1ABC/P is not one the log holds"},
         {logged_adif(fd_adif("K1ABC", t, "20m", "2A", "C\a")),
          "exchange 2A C\\x07 is no class and section (as 2A CT)"},
-        {qso_logged("K1ABC", t, 14074000, "599 CT"), "exchange 599 CT is no class and section"},
-        {qso_logged("K1ABC", t, 14074000, ""), "no class and section received"},
-        {logged_adif(fd_adif("K1ABC", t, "30m")), "band 30m is no Field Day band"},
-        {qso_logged("K1ABC", t, 18100000, "2A CT"), "band 17m is no Field Day band"},
-        {qso_logged("K1ABC", t, 15000000, "2A CT"), "frequency 15.000 MHz is on no amateur band"},
-        {logged_adif(fd_adif("K1ABC", t - 3 * 86400)),
+        {qso_logged("K1ACC", t, 14074000, "599 CT"), "exchange 599 CT is no class and section"},
+        {qso_logged("K1ADC", t, 14074000, ""), "no class and section received"},
+        {logged_adif(fd_adif("K1AEC", t, "30m")), "band 30m is no Field Day band"},
+        {qso_logged("K1AFC", t, 18100000, "2A CT"), "band 17m is no Field Day band"},
+        {qso_logged("K1AGC", t, 15000000, "2A CT"), "frequency 15.000 MHz is on no amateur band"},
+        {logged_adif(fd_adif("K1AHC", t - 3 * 86400)),
          "more than a day from this laptop's clock ("},
-        {qso_logged("K1ABC", t + 400 * 86400, 14074000, "2A CT"), "more than a day from"},
-        {logged_adif("<call:5>K1ABC <band:3>20m <eor>"), "no date and time"},
-        {logged_adif("<call:50>K1ABC <eor>"), "ADIF field CALL runs past the end of the record"},
-        {logged_adif(fd_adif("K1ABC", t) + fd_adif("K2ABC", t)), "more than one ADIF record"},
+        {qso_logged("K1AIC", t + 400 * 86400, 14074000, "2A CT"), "more than a day from"},
+        {logged_adif("<call:5>K1AJC <band:3>20m <eor>"), "no date and time"},
+        {logged_adif("<call:50>K1AKC <eor>"), "ADIF field CALL runs past the end of the record"},
+        {logged_adif(fd_adif("K1ALC", t) + fd_adif("K2ABC", t)), "more than one ADIF record"},
     };
     for (const auto& c : cases) {
         bridge.send(c.datagram);
@@ -247,9 +276,9 @@ TEST(WsjtxBridge, RefusesEachFaultyMessageWithItsReasonAndWritesNothing) {
     std::string full;
     for (int i = 0; i < 9999; ++i) full += "W1AW    1A-CT    10:00";
     dir.write("10-DIG.BND", full);
-    bridge.send(logged_adif(fd_adif("K1ABC", t, "10m")));
+    bridge.send(logged_adif(fd_adif("N1FULL", t, "10m")));
     EXPECT_EQ(bridge.line(),
-              "K1ABC not logged: 10-DIG holds 9999 contacts, the most a band file takes");
+              "N1FULL not logged: 10-DIG holds 9999 contacts, the most a band file takes");
     EXPECT_EQ(dir.read("10-DIG.BND"), full);
     // Heartbeats, status and decodes are read past without a word.
     bridge.send(test::header(0).u32(3).text("2.6.1").text("").b);
