@@ -329,7 +329,7 @@ int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     FolderLock lock;
     if (auto holder = lock.acquire(path, program_name)) {
-        err << "vt-club: this contest folder is in use by " << *holder << "\n";
+        err << "vt-club: this contest folder is in use by " << printable(*holder, 200) << "\n";
         return 1;
     }
     if (club && !claim) {
