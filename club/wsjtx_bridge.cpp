@@ -179,6 +179,7 @@ Bridge::Result Bridge::log(const Contact& c) {
     try {
         if (club_) club_->refresh();
         const std::string file = band_file_for(c);
+        r.band_mode = file.substr(0, file.size() - 4);
         const std::string call = fit(c.call, call_width);
         std::string dup;
         {
@@ -390,8 +391,8 @@ int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ost
         if (r.kind == Bridge::Result::Kind::logged || r.kind == Bridge::Result::Kind::refused) {
             out << r.line << "\n" << std::flush;
         } else if (r.kind == Bridge::Result::Kind::failed) {
-            out << c.call << " on " << c.band << "-DIG not written yet: " << printable(r.line, 200)
-                << "; trying again every " << retry_ms / 1000 << " seconds\n"
+            out << c.call << " on " << r.band_mode << " NOT logged yet: " << printable(r.line, 200)
+                << " (trying again every " << retry_ms / 1000 << " s)\n"
                 << std::flush;
             told = r.line;
             pending.push_back(c);
@@ -462,8 +463,8 @@ int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ost
                 const Bridge::Result r = bridge.log(pending.front());
                 if (r.kind == Bridge::Result::Kind::failed) {
                     if (r.line != told) {
-                        out << pending.front().call << " on " << pending.front().band
-                            << "-DIG not written yet: " << printable(r.line, 200) << "\n"
+                        out << pending.front().call << " on " << r.band_mode
+                            << " NOT logged yet: " << printable(r.line, 200) << "\n"
                             << std::flush;
                         told = r.line;
                     }
@@ -498,9 +499,10 @@ int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (held) settle(*held);
     ::close(fd);
     if (!pending.empty()) {
+        // What the operator must log by hand: each contact whole, where it belongs.
         for (const auto& c : pending)
             err << "vt-club: NOT logged: " << c.call << " " << c.exchange << " " << c.time << " on "
-                << c.band << "-DIG (" << printable(told, 200) << ")\n";
+                << c.band_name << " digital (" << printable(told, 200) << ")\n";
         return 1;
     }
     out << "Ended.\n" << std::flush;

@@ -23,7 +23,8 @@ class Bridge {
         // failed: the disk refused, try again; refused: it can never be written.
         enum class Kind { logged, same_again, failed, refused };
         Kind kind = Kind::failed;
-        std::string line;  // logged, refused: the line to print; failed: why
+        std::string line;       // logged, refused: the line to print; failed: why
+        std::string band_mode;  // the band file's, as "20-DIG", once it was chosen
     };
     // Writes the contact, on stable storage before it returns. The same contact sent again
     // (both messages of one contact) is `same_again` and writes nothing.

@@ -364,8 +364,8 @@ TEST(WsjtxBridge, ARefusedWriteIsSaidAndTriedAgainUntilItGoesThrough) {
     const std::time_t t = minute_ago();
     bridge.send(logged_adif(fd_adif("K1ABC", t)));
     const std::string said = bridge.line();
-    EXPECT_EQ(said.rfind("K1ABC on 20-DIG not written yet: ", 0), 0u) << said;
-    EXPECT_NE(said.find("trying again every 2 seconds"), std::string::npos) << said;
+    EXPECT_EQ(said.rfind("K1ABC on 20-DIG NOT logged yet: ", 0), 0u) << said;
+    EXPECT_NE(said.find("(trying again every 2 s)"), std::string::npos) << said;
     bridge.send(qso_logged("K1ABC", t, 14074000, "2A CT"));
     fs::remove(dir.file("20-DIG.BND"));
     EXPECT_EQ(bridge.line(10), "20-DIG  #1  K1ABC  2A-CT  " + hh_mm(t));
