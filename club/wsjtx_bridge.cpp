@@ -194,7 +194,8 @@ Bridge::Result Bridge::log(const Contact& c) {
                     return r;
                 }
                 if (dup.empty())
-                    dup = "duplicate of " + (club_ ? club_->station() + " " : std::string()) + "#" +
+                    dup = "duplicate of " +
+                          (club_ ? printable(club_->station()) + " " : std::string()) + "#" +
                           std::to_string(i);
             }
             if (dup.empty() && club_) {
@@ -205,7 +206,8 @@ Bridge::Result Bridge::log(const Contact& c) {
                         names.push_back(name);
                 for (const auto& name : names)
                     if (auto hit = club_->find(name, call)) {
-                        dup = "duplicate of " + hit->station + " #" + std::to_string(hit->number);
+                        dup = "duplicate of " + printable(hit->station) + " #" +
+                              std::to_string(hit->number);
                         break;
                     }
             }
