@@ -332,7 +332,12 @@ int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     FolderLock lock;
     if (auto holder = lock.acquire(path, program_name)) {
-        err << "vt-club: this contest folder is in use by " << printable(*holder, 200) << "\n";
+        if (holder->in_use)
+            err << "vt-club: this contest folder is in use by " << printable(holder->text, 200)
+                << "\n";
+        else
+            err << "vt-club: the folder's lock cannot be taken: " << printable(holder->text, 200)
+                << "\n";
         return 1;
     }
     if (club && !claim) {

@@ -303,7 +303,8 @@ TEST(WsjtxBridge, AClubStationIsClaimedLockedAndSaysWhoHasTheCallAlready) {
     FolderLock other;
     auto holder = other.acquire(club.file("FT8"), "VT-COLOR");
     ASSERT_TRUE(holder);
-    EXPECT_EQ(holder->rfind("vt-club wsjtx, process ", 0), 0u) << *holder;
+    EXPECT_TRUE(holder->in_use);
+    EXPECT_EQ(holder->text.rfind("vt-club wsjtx, process ", 0), 0u) << holder->text;
 
     // The club's first contact starts the event.
     const std::time_t t = minute_ago();
