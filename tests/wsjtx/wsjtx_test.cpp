@@ -386,6 +386,20 @@ TEST(WsjtxBridge, EndedWhileAContactWaitsForTheDiskItSaysSoAndFails) {
     EXPECT_NE(err.find("NOT logged: K1ABC 2A-CT"), std::string::npos) << err;
 }
 
+TEST(WsjtxDecode, ATimeGivenWithAnOffsetFromUtcIsLoggedInUtc) {
+    // 13:00 at UTC-1 is 14:00 UTC.
+    const std::time_t now = std::time(nullptr) / 86400 * 86400 + 14 * 3600;
+    std::string d = qso_logged("K1ABC", now, 14074000, "2A CT");
+    test::Datagram local;
+    local.u64(static_cast<std::uint64_t>(now / 86400 + 2440588)).u32(13 * 3600 * 1000).u8(2);
+    local.u32(static_cast<std::uint32_t>(-3600));
+    d.replace(22, 13, local.b);  // the end time, after the header
+    const auto got = wsjtx::decode(d, now);
+    ASSERT_EQ(got.kind, wsjtx::Decoded::Kind::contact) << got.reason;
+    EXPECT_EQ(got.contact.time, "14:00");
+    EXPECT_EQ(got.contact.when, now);
+}
+
 TEST(WsjtxAdif, ReadsTheOneRecordsFieldsPastItsHeader) {
     auto r = wsjtx::read_adif_record(
         "WSJT-X <programid:6>WSJT-X <EOH>\n<Call:5:S>K1ABC<band:3>20m <CALL:4>W1AW <eor>\n");
