@@ -207,6 +207,13 @@ static std::string read_item(std::string_view all, size_t& pos) {
     return item;
 }
 
+std::vector<std::string> state_items(std::string_view text) {
+    std::vector<std::string> items;
+    size_t pos = 0;
+    while (pos < text.size()) items.push_back(read_item(text, pos));
+    return items;
+}
+
 std::string read_state_item(const ContestDir& dir, std::string_view file) {
     std::string all = dir.read_all(file);
     if (all.empty()) throw Failure(failure::input_past_end, std::string(file) + " is empty");

@@ -299,12 +299,20 @@ void Logger::draw_other_bands() {
         rows.emplace_back(name, contacts);
     }
     for (const auto& [name, n] : club) rows.emplace_back(fit(name, 8), n);
+    // The club's table changes shape as replicas arrive: nothing of the last one may stay.
+    if (club_) {
+        colors(v_.normal, v_.background);
+        for (int r = 16; r <= 22; ++r) put(r, 30, std::string(49, ' '));
+    }
     int list_row = 0, col = 32;
     bool shown = false, full = false;
+    // A club's figures run to 999,999 in the same cells: the gap before them is narrower.
+    const int places = club_ ? 7 : 5;
     for (const auto& [name, contacts] : rows) {
         if (full) break;
         fg(v_.bright);
-        put(17 + list_row, col, name + "    " + using_commas(contacts, 5));
+        put(17 + list_row, col,
+            name + std::string(9 - places, ' ') + using_commas(contacts, places));
         shown = true;
         ++list_row;
         if (col == 55 && list_row == 6) {
@@ -331,7 +339,8 @@ void Logger::draw_other_bands() {
             row = 17;
         }
         heading_on_background();
-        put(row, at, "Grand Total   " + using_commas(total, 5));
+        put(row, at,
+            "Grand Total" + std::string(places == 5 ? 3 : 1, ' ') + using_commas(total, places));
         colors(v_.normal, v_.background);
     }
 }

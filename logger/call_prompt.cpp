@@ -79,6 +79,7 @@ Stage Logger::call_prompt() {
     // The number shown is the band file's count + 1, whatever happened since it was loaded.
     follow_band_file();
     draw_other_bands();
+    draw_club_note();
     fg(v_.bright);
     // A full band has no next contact: its five places say so instead of overflowing.
     put(11, 5,
@@ -108,7 +109,15 @@ Stage Logger::call_prompt() {
         if (state_.contact_number > 1 && state_.rate_display_on) refresh_rate_display();
         return kill_last_contact();
     }
-    edit_call_field();
+    {
+        // A function key served in the wait leaves by an exception: the flag goes with it.
+        club_watch_ = club_ != nullptr;
+        struct Watching {
+            bool& on;
+            ~Watching() { on = false; }
+        } watching{club_watch_};
+        edit_call_field();
+    }
     colors(v_.normal, v_.background);
     state_.call_entry = f.text;
     const std::string& e = state_.call_entry;

@@ -80,6 +80,8 @@ Stage Logger::show_duplicate(int number, const ContactRecord& r, const std::stri
         flash_tone(2000, 5);
         if (!con_.poll(0).none()) break;
     }
+    // The rate display takes back only its own cells of row 14.
+    if (!station.empty()) put(14, 5, std::string(24, ' '));
     if (state_.dup_edit_flag == 1) return correct_contact(state_.correct_p, state_.correct_rec);
     state_.dup_edit_flag = 0;
     return Stage::restart_call_prompt;

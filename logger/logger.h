@@ -121,6 +121,11 @@ class Logger {
     // Seconds of the day the event started: the club's first start in a club, else this
     // station's.
     double event_start() const;
+    // In a club, on row 25 over the key line: a conflict in this station's own folder, or a
+    // replica too large to be read.
+    void draw_club_note();
+    // While the call prompt waits: the club's totals as the replicas stand, every few seconds.
+    void watch_club();
     // Reads the state files (clock offset, club, band, start time) into the state, a start
     // time that was lost rebuilt from the band files; false when the set-up must ask for one.
     // What was damaged is told on row 25.
@@ -301,6 +306,9 @@ class Logger {
     LoggerState state_;
     FolderLock lock_;
     std::unique_ptr<Club> club_;  // null for a single station
+    bool club_watch_ = false;     // while the call field waits on the main screen
+    double club_checked_ = -1;    // the timer when watch_club last looked
+    double club_watch_interval_ = 0;
     std::string farewell_;
     std::string notice_;            // for row 25 once the title block is drawn again
     bool kill_requested_ = false;   // F6: asked once the main screen is drawn again
