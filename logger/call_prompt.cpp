@@ -105,7 +105,7 @@ Stage Logger::call_prompt() {
         if (state_.contact_number > 1 && state_.rate_display_on) refresh_rate_display();
         return kill_last_contact();
     }
-    edit_call_field();
+    edit_call_prompt_field();
     colors(v_.normal, v_.background);
     state_.call_entry = f.text;
     const std::string& e = state_.call_entry;

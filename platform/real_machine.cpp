@@ -17,6 +17,7 @@
 #include "keyboard/terminal_keyboard.h"
 #include "logfiles/folder_lock.h"
 #include "platform/real_programs.h"
+#include "platform/real_rig.h"
 #include "platform/terminal_session.h"
 #include "screen/terminal_display.h"
 #include "speaker/audio_speaker.h"
@@ -101,6 +102,8 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
     SessionDisplay shown(*display, session);
     SessionKeyboard keys(keyboard, *display, shown, screen);
     Platform platform{screen, shown, keys, speaker, clock, *printer, dir, programs};
+    std::unique_ptr<Rig> rig = make_rig_from_environment(clock);
+    platform.rig = rig.get();
 
     bool failed = false;
     try {
@@ -142,6 +145,9 @@ constexpr const char* surroundings =
     "  VT_PRINTER  the printer: device:PATH, file:PATH, spool:COMMAND or none\n"
     "              (default: the first writable /dev/usb/lp0-3 or /dev/lp0-3, else none)\n"
     "  VT_SOUND    the sound: device, off or wav:PATH (default: device)\n"
+    "  VT_RIG      the logger's radio, through Hamlib's rigctld: rigctld (on this\n"
+    "              machine, port 4532) or rigctld:HOST:PORT (default: none)\n"
+    "  VT_RIG_AM   apart: AM is logged apart from SSB (default: AM is SSB)\n"
     "  PAGER       the program that shows the operator's guide (default: more)\n"
     "  TERM        the type of this terminal; it must be able to move the cursor\n";
 
