@@ -22,6 +22,10 @@ for p in \
     ; do
     have "$p" || need="$need $p"
 done
+# The radio's end-to-end test: Hamlib's rigctld and rigctl with its dummy radio.
+for p in libhamlib-utils; do
+    have "$p" || need="$need $p"
+done
 [ -z "$need" ] && exit 0
 echo "installing:$need"
 SUDO=""
