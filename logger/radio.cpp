@@ -113,7 +113,7 @@ std::string Logger::radio_band_offer() {
         return {};
     // A band file the club has for it, as the club spells it.
     for (const auto& e : band_listing().entries()) {
-        const std::string name = trimmed(e.name());
+        std::string name = trimmed(e.name());
         const auto bm = parse_band_mode(name);
         if (bm && bm->band.number == band.number && file_mode_takes(bm->mode, v.mode, apart))
             return name;
