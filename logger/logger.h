@@ -314,4 +314,12 @@ class Logger {
     bool guard_shown_ = false;
 };
 
+// The logger's own lines of --help's environment (both builds).
+inline constexpr const char* logger_environment_help =
+    "  PAGER          the program that shows the operator's guide (default: more)\n"
+    "  VT_MACHINE_ID  this laptop's identity in a club (default: /etc/machine-id)\n"
+    "  VT_RIG         the radio, through Hamlib's rigctld: rigctld (on this machine,\n"
+    "                 port 4532) or rigctld:HOST:PORT (default: none)\n"
+    "  VT_RIG_AM      apart: AM is logged apart from SSB (default: AM is SSB)\n";
+
 }  // namespace vt
