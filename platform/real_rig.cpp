@@ -49,15 +49,30 @@ class TcpLink final : public RigLink {
     TcpLink(const TcpLink&) = delete;
     TcpLink& operator=(const TcpLink&) = delete;
 
+    // Each address of the host in turn (a name may give ::1 before 127.0.0.1, and the daemon
+    // listen on one of them only), until one connects or all have failed.
     Step connect() override {
-        if (fd_ >= 0) return connected();
-        addrinfo* ai = address();
-        if (!ai) return lookup_ ? Step::waiting : Step::failed;
-        fd_ = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                       ai->ai_protocol);
-        if (fd_ < 0) return Step::failed;
-        if (::connect(fd_, ai->ai_addr, ai->ai_addrlen) == 0) return Step::done;
-        return errno == EINPROGRESS || errno == EINTR ? Step::waiting : Step::failed;
+        if (fd_ >= 0) {
+            const Step s = connected();
+            if (s != Step::failed) return s;
+            close();
+            candidate_ = candidate_ ? candidate_->ai_next : nullptr;
+            if (!candidate_) return Step::failed;
+        } else {
+            addrinfo* first = address();
+            if (!first) return lookup_ ? Step::waiting : Step::failed;
+            candidate_ = first;
+        }
+        for (; candidate_; candidate_ = candidate_->ai_next) {
+            const addrinfo* ai = candidate_;
+            fd_ = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                           ai->ai_protocol);
+            if (fd_ < 0) continue;
+            if (::connect(fd_, ai->ai_addr, ai->ai_addrlen) == 0) return Step::done;
+            if (errno == EINPROGRESS || errno == EINTR) return Step::waiting;
+            close();
+        }
+        return Step::failed;
     }
 
     Step send(std::string_view bytes) override {
@@ -133,6 +148,7 @@ class TcpLink final : public RigLink {
 
     std::string host_, port_;
     int fd_ = -1;
+    const addrinfo* candidate_ = nullptr;  // the address being tried, in numeric_
     std::shared_ptr<addrinfo> numeric_;
     std::shared_ptr<Lookup> lookup_;
 };
