@@ -76,10 +76,12 @@ void Logger::show_radio() {
     put(radio_row, radio_col, shown.substr(0, radio_width));
     if (at_call_field_) {
         // The band guard stands in the key line's place while the radio is not on the band
-        // being logged; the key line comes back when it is.
-        const std::string guard = band_guard_text(r);
+        // being logged; the key line (and the club's note) come back when it is. Only a sync
+        // conflict of this station, which must not go unseen, keeps row 25 from the guard.
+        const bool conflict = club_ && !club_->own_conflicts().empty();
+        const std::string guard = conflict ? std::string() : band_guard_text(r);
+        const int top = s.window_top(), bottom = s.window_bottom();
         if (!guard.empty()) {
-            const int top = s.window_top(), bottom = s.window_bottom();
             s.set_window(24, 25);
             if (v_.mono)
                 colors(0, 15);
@@ -90,8 +92,8 @@ void Logger::show_radio() {
             put(25, 1, line);
             s.set_window(top, bottom);
         } else if (guard_shown_) {
-            const int top = s.window_top(), bottom = s.window_bottom();
             draw_key_line();
+            draw_club_note();
             s.set_window(top, bottom);
         }
         guard_shown_ = !guard.empty();

@@ -1,6 +1,11 @@
 // The radio at the call-sign prompt: its frequency on row 3, the band guard on row 25 while it
 // is not on the band-mode logged, the F3 offer, and "RIG?" with logging going on.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "logger_fixture.h"
 #include "tests/support/fake_radio.h"
@@ -187,6 +192,52 @@ TEST(Radio, ASilentOrBrokenRadioIsRigAndLoggingGoesOn) {
         for (int row = 1; row <= 25; ++row)
             EXPECT_EQ(r.m.row(row).find('\x1b'), std::string::npos) << i << " row " << row;
     }
+}
+
+// In a club, row 25 may carry the club's note. A sync conflict of this station keeps it from
+// the guard; a lesser note gives way to the guard and is back when the radio is.
+TEST(Radio, TheGuardAndTheClubsNoteShareRowTwentyFive) {
+    namespace fs = std::filesystem;
+    ::setenv("VT_MACHINE_ID", "laptop-one", 1);
+    for (bool conflict : {true, false}) {
+        LoggerRun r;
+        const std::string club = r.m.tmp.path(), own = club + "/STN1";
+        auto write = [&](const std::string& path, const std::string& bytes) {
+            fs::create_directories(fs::path(club + "/" + path).parent_path());
+            std::ofstream(club + "/" + path, std::ios::binary) << bytes;
+        };
+        write("CLUB.DAT", "\"Hilltop ARC\"\r\n");
+        write("STN1/ClubName.DAT", "\"Hilltop ARC\"\r\n");
+        write("STN1/PresBand.DAT", "\"40-SSB.BND\"\r\n");
+        write("STN1/StarTime.DAT", "43200\r\n");
+        write("STN1/STATION.DAT", "\"STN1\"\r\n\"laptop-one\"\r\n");
+        write("STN1/40-SSB.BND", record("QQ1AA", "2A-ON", "12:01"));
+        if (conflict) {
+            write("STN1/STATION.sync-conflict-20270624-181500-ABCDEF7.DAT",
+                  "\"STN1\"\r\n\"laptop-two\"\r\n");
+        } else {
+            write("EVIL8/40-SSB.BND", record("QQ8BB", "1A-NH", "12:00"));
+            ASSERT_EQ(::truncate((club + "/EVIL8/40-SSB.BND").c_str(), 1100000000000LL), 0);
+        }
+        r.m.dir = ContestDir(own);
+        write_band_listing(r.m.dir, "DIR-FILE");
+        RadioOn radio(r.m);
+        radio.radio.tune(14250000, "USB");
+        const std::string note = conflict ? "Sync conflict" : "too large";
+        r.resume().pause(1).then([&] {
+            if (conflict)
+                EXPECT_NE(r.m.row(25).find(note), std::string::npos) << r.m.row(25);
+            else
+                EXPECT_EQ(r.m.row(25),
+                          padded("Radio on 20 m SSB, logging 40-SSB: F3 changes band"));
+        });
+        r.m.keys.then([&] { radio.radio.tune(7150000, "LSB"); }).pause(1).then([&] {
+            EXPECT_NE(r.m.row(25).find(note), std::string::npos) << conflict << r.m.row(25);
+        });
+        r.run();
+        ASSERT_FALSE(r.ended_by) << r.m.dump();
+    }
+    ::unsetenv("VT_MACHINE_ID");
 }
 
 // The wait loop wakes often enough for the radio, and the radio is asked at most twice a
