@@ -22,11 +22,15 @@ start_rigctld() {
     local tries=0 i
     while [ $tries -lt 10 ]; do
         tries=$((tries + 1))
-        [ -n "$fixed_port" ] || port=$((20000 + RANDOM % 20000))
+        if [ -z "$fixed_port" ]; then
+            port=$((20000 + RANDOM % 20000))
+            # A port another daemon answers on (another test's, say) is not ours.
+            rig f >/dev/null 2>&1 && continue
+        fi
         rigctld -m 1 -T 127.0.0.1 -t "$port" >/dev/null 2>&1 &
         rig_pid=$!
         for i in $(seq 1 50); do
-            if rig f >/dev/null 2>&1; then
+            if rig f >/dev/null 2>&1 && sleep 0.1 && kill -0 "$rig_pid" 2>/dev/null; then
                 fixed_port=1
                 return 0
             fi
