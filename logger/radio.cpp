@@ -69,7 +69,8 @@ void Logger::show_radio() {
     TextScreen& s = p_.screen;
     const int was_fg = s.foreground(), was_bg = s.background();
     const RigReading r = p_.rig->read();
-    std::string shown = r.answering ? megahertz(r.hz) + " " + r.mode : "RIG?";
+    // Nothing until the first answer or failure: no "RIG?" flashes up at every start.
+    std::string shown = r.answering ? megahertz(r.hz) + " " + r.mode : r.told ? "RIG?" : "";
     if (!r.answering && !p_.rig->setting_problem().empty()) shown = "RIG? bad VT_RIG";
     shown = std::string(radio_width - std::min<size_t>(shown.size(), radio_width), ' ') + shown;
     colors(r.answering ? v_.accent : (v_.mono ? v_.bright : v_.alert), v_.background);

@@ -157,7 +157,7 @@ class TcpLink final : public RigLink {
 class UnusableRig final : public Rig {
   public:
     explicit UnusableRig(std::string problem) : problem_(std::move(problem)) {}
-    RigReading read() override { return {}; }
+    RigReading read() override { return RigReading{true, false, 0, {}}; }
     std::string setting_problem() const override { return problem_; }
 
   private:

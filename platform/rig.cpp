@@ -85,7 +85,7 @@ Parsed parse_answer(const std::string& answer, RigReading& r) {
     // Nothing was asked that more could answer.
     if (lines.size() > used || !rest.empty()) return Parsed::garbage;
     if (silent) return Parsed::silent;
-    r = RigReading{true, hz, mode};
+    r = RigReading{true, true, hz, mode};
     return Parsed::ok;
 }
 
@@ -109,6 +109,7 @@ RigReading RigctldRig::read() {
 void RigctldRig::fail(double now) {
     link_.close();
     phase_ = Phase::closed;
+    reading_.told = true;
     reading_.answering = false;
     answer_.clear();
     retry_at_ = now + t_.retry_after;
@@ -167,6 +168,7 @@ void RigctldRig::take_answer(double now) {
             phase_ = Phase::connected;
             return;
         case Parsed::silent:
+            reading_.told = true;
             reading_.answering = false;
             phase_ = Phase::connected;
             return;

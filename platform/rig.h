@@ -9,7 +9,8 @@
 namespace vt {
 
 struct RigReading {
-    bool answering = false;  // false: "RIG?"
+    bool told = false;       // the radio has answered or failed since the start
+    bool answering = false;  // false: "RIG?" (once told)
     long long hz = 0;
     std::string mode;  // as the radio names it: letters, digits, "-" and "_", at most 8
 };

@@ -189,6 +189,7 @@ TEST(Rigctld, ARadioTheDaemonCannotReachIsRigButTheConnectionStays) {
 TEST(Rigctld, SlowAnswersAreWaitedForUpToTheirBound) {
     Radio r;
     r.radio.answer_delay = 1.0;
+    EXPECT_FALSE(r.rig.read().told);  // asked, not yet answered
     RigReading got = r.run(1.2);
     EXPECT_TRUE(got.answering);
     // The answer asked for meanwhile still comes; the one after it never does.

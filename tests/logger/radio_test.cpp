@@ -45,6 +45,17 @@ TEST(Radio, FrequencyAndModeStandAtTheRightOfRowThree) {
     }
 }
 
+// Until the radio has answered or failed, nothing shows: no "RIG?" at every start.
+TEST(Radio, NothingShowsBeforeTheFirstAnswerOrFailure) {
+    LoggerRun r;
+    RadioOn radio(r.m);
+    r.contest();
+    radio.radio.answer_delay = 1e9;
+    r.resume().pause(0.5).then([&] { EXPECT_SCREEN_AT(r.m, 3, 60, std::string(20, ' ')); });
+    r.m.keys.pause(2).then([&] { EXPECT_SCREEN_AT(r.m, 3, 60, "                RIG?"); });
+    r.run();
+}
+
 // The guard compares the band and the mode, whatever the band file's spelling.
 TEST(Radio, TheGuardComparesBandAndModeNotTheFilesSpelling) {
     struct Case {
