@@ -115,6 +115,18 @@ std::unique_ptr<Club> Club::of(const std::string& station_folder) {
     return std::unique_ptr<Club>(new Club(club.string(), station.filename().string()));
 }
 
+std::unique_ptr<Club> Club::reader_of(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::path here = std::filesystem::absolute(folder, ec).lexically_normal();
+    if (ec) return nullptr;
+    if (!here.has_filename()) here = here.parent_path();
+    if (ContestDir(here.string()).exists(club_marker_file))
+        return std::unique_ptr<Club>(new Club(here.string(), ""));
+    std::unique_ptr<Club> one(new Club(here.parent_path().string(), ""));
+    one->only_ = here.filename().string();
+    return one;
+}
+
 Club::Club(std::string folder, std::string station)
     : folder_(std::move(folder)), station_(std::move(station)) {
     own_.name = station_;
@@ -144,6 +156,7 @@ void Club::refresh() {
             while (const dirent* e = ::readdir(d)) {
                 std::string name = e->d_name;
                 if (name.empty() || name[0] == '.' || iequals(name, station_)) continue;
+                if (!only_.empty() && name != only_) continue;
                 struct stat sst {};
                 if (!stat_nofollow(folder_ + "/" + name, sst) || !S_ISDIR(sst.st_mode)) continue;
                 auto old = others_.find(name);
@@ -161,7 +174,7 @@ void Club::refresh() {
         others_ = std::move(found);
     }
     for (auto& [name, station] : others_) refresh_station(station);
-    refresh_start(own_);
+    if (!station_.empty()) refresh_start(own_);
 }
 
 void Club::refresh_station(Station& st) {
@@ -291,6 +304,12 @@ std::optional<Club::Start> Club::earliest_start() const {
     for (const auto& [name, st] : others_)
         if (st.start && (!best || st.start->written_ns < best->written_ns)) best = st.start;
     return best;
+}
+
+void Club::each_band_file(const std::function<void(const std::string&, const std::string&,
+                                                   std::string_view)>& visit) const {
+    for (const auto& [name, st] : others_)
+        for (const auto& [key, b] : st.bands) visit(st.name, b.name, b.records);
 }
 
 std::vector<std::string> Club::stations() const {
