@@ -246,7 +246,9 @@ BoardFigures BoardReader::refresh(std::time_t now) {
     for (size_t i = 0; i < s.stations.size(); ++i) {
         BoardStation st;
         st.name = s.stations[i];
-        st.clock_apart = now - s.newest_arrival[i] < 15 * 60 ? s.apart[i] : std::nullopt;
+        // Only of a contact that arrived lately, as `vt-club status` judges it.
+        const std::time_t since = now - s.newest_arrival[i];
+        st.clock_apart = since > -15 * 60 && since < 15 * 60 ? s.apart[i] : std::nullopt;
         f.stations.push_back(std::move(st));
     }
     std::vector<int> last_offset(s.stations.size(), -1);

@@ -30,8 +30,6 @@ constexpr size_t worker_threads = 8;
 constexpr size_t queued_connections = 64;
 constexpr time_t io_timeout_seconds = 5;
 constexpr size_t request_body_limit = 4096;
-// How old the figures may be when asked for: the page asks every second.
-constexpr auto refresh_interval = std::chrono::milliseconds(500);
 
 class BoundedPool : public httplib::TaskQueue {
   public:
@@ -84,7 +82,8 @@ std::string etag_of(const std::string& body) {
 }  // namespace
 
 struct BoardServer::Impl {
-    explicit Impl(const std::string& folder) : reader(folder) {}
+    Impl(const std::string& folder, std::chrono::milliseconds refresh)
+        : reader(folder), refresh_interval(refresh) {}
 
     // The figures, read again when they are older than the refresh interval; one client's
     // request reads for all that ask meanwhile.
@@ -108,6 +107,8 @@ struct BoardServer::Impl {
     }
 
     BoardReader reader;
+    // How old the figures may be when asked for: the page asks every second.
+    const std::chrono::milliseconds refresh_interval;
     std::mutex mutex;
     std::shared_ptr<const Snapshot> current;
     std::string club;
@@ -115,7 +116,8 @@ struct BoardServer::Impl {
     httplib::Server server;
 };
 
-BoardServer::BoardServer(const std::string& folder) : impl_(std::make_unique<Impl>(folder)) {
+BoardServer::BoardServer(const std::string& folder, std::chrono::milliseconds refresh)
+    : impl_(std::make_unique<Impl>(folder, refresh)) {
     auto& s = impl_->server;
     s.new_task_queue = [] { return new BoundedPool(worker_threads, queued_connections); };
     s.set_keep_alive_max_count(1);

@@ -1,6 +1,7 @@
 #pragma once
 // `vt-club board`: the club's figures served read-only over HTTP to phones and a big screen on
 // the field's network.
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -10,7 +11,9 @@ namespace vt {
 
 class BoardServer {
   public:
-    explicit BoardServer(const std::string& folder);
+    // The figures are read again when a client asks and they are older than `refresh`.
+    explicit BoardServer(const std::string& folder,
+                         std::chrono::milliseconds refresh = std::chrono::milliseconds(500));
     ~BoardServer();
     BoardServer(const BoardServer&) = delete;
     BoardServer& operator=(const BoardServer&) = delete;
