@@ -36,10 +36,11 @@ svg{width:100%;height:auto;display:block}
 svg text{fill:var(--dim);font-size:10px}
 .legend{display:flex;flex-wrap:wrap;gap:.2em 1em;font-size:.85em}
 .legend i{display:inline-block;width:.8em;height:.8em;margin-right:.3em;vertical-align:-.05em}
-body.kiosk{font-size:2.1vh;height:100vh;overflow:hidden;padding:1vh 1.5vw}
-body.kiosk main{display:grid;grid-template-columns:1fr 1fr;gap:1vh 1.5vw;height:84vh}
-body.kiosk section{overflow:hidden;margin:0}
+body.kiosk{font-size:2vh;height:100vh;overflow:hidden;padding:1vh 1.5vw;display:flex;flex-direction:column}
+body.kiosk main{flex:1;min-height:0;display:grid;grid-template-columns:1fr 1fr;grid-template-rows:1.2fr 1fr;gap:1vh 1.5vw}
+body.kiosk section{overflow:hidden;margin:0;min-height:0;display:flex;flex-direction:column}
 body.kiosk #chartbox{grid-column:1/3}
+body.kiosk #chart{flex:1;min-height:0;height:auto}
 body.kiosk .switch{display:none}
 )CSS";
 

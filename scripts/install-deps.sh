@@ -7,9 +7,14 @@ set -e
 need=""
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for p in g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux syncthing clang \
+    pkg-config libcpp-httplib-dev libssl-dev \
     libclang-rt-dev \
     clang-format \
     clang-tidy; do
+    have "$p" || need="$need $p"
+done
+# The club board's browser test: a real headless Chromium, driven by python3 over its pipe.
+for p in chromium python3; do
     have "$p" || need="$need $p"
 done
 # What `make package` and its test use.
