@@ -66,6 +66,7 @@ struct BoardReader::Scored {
     std::vector<int> offset;                // per contact: minutes after the start minute
     std::vector<bool> repeat;               // per contact
     std::vector<std::string> bands;         // band-modes in the chart's order
+    std::vector<int> band;                  // per contact: its band-mode's index in `bands`
     std::vector<std::optional<int>> apart;  // per station: clock minutes apart
     std::vector<std::time_t> newest_arrival;
     int base = 0;  // the minute of the day offsets count from
@@ -93,8 +94,16 @@ void BoardReader::rescore() {
     s->apart.assign(s->stations.size(), std::nullopt);
     s->newest_arrival.assign(s->stations.size(), 0);
     std::vector<long long> newest_mtime(s->stations.size(), -1);
-    std::vector<int> absolute;  // per contact: day * 1440 + minute
 
+    // First the times of every record, in the stations' order, the band files' and their own;
+    // the contacts are then made once, in time order.
+    struct Entry {
+        int absolute;  // day * 1440 + minute
+        std::uint32_t source, index;
+        bool time_known;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::string_view> views;  // per source: its records
     club_->each_band_file([&](const std::string& station, const std::string& file,
                               std::string_view records) {
         auto bm = parse_band_mode(file);
@@ -104,30 +113,19 @@ void BoardReader::rescore() {
             static_cast<size_t>(std::lower_bound(s->stations.begin(), s->stations.end(), station) -
                                 s->stations.begin());
         if (folder >= s->stations.size() || s->stations[folder] != station) return;
+        const auto source = static_cast<std::uint32_t>(s->log.sources.size());
         s->log.sources.push_back({file, station + "/" + file, *bm, folder});
-        const BandSource* source = &s->log.sources.back();
-        std::vector<std::optional<int>> minutes;
-        minutes.reserve(count);
-        const size_t first = s->log.contacts.size();
-        for (size_t i = 0; i < count; ++i) {
-            auto rec = ContactRecord::from_bytes(records.substr(i * record_size, record_size));
-            Contact& c = s->log.contacts.emplace_back();
-            c.source = source;
-            c.number = static_cast<int>(i + 1);
-            c.call = printable(trim_right(rec.call));
-            c.exchange = split_class_section(printable(trim_right(rec.section)));
-            auto m = parse_hhmm(rec.time);
-            c.time_known = m.has_value();
-            minutes.push_back(m);
-        }
+        views.push_back(records);
+        std::vector<std::optional<int>> minutes(count);
+        for (size_t i = 0; i < count; ++i)
+            minutes[i] =
+                parse_hhmm(records.substr(i * record_size + call_width + class_width, time_width));
         const auto days = assign_days(minutes, start);
         std::optional<int> last;
         for (size_t i = 0; i < count; ++i) {
             if (minutes[i]) last = minutes[i];
-            Contact& c = s->log.contacts[first + i];
-            c.minute = last ? *last : start.minute;
-            c.day = days[i];
-            absolute.push_back(c.day * minutes_per_day + c.minute);
+            entries.push_back({days[i] * minutes_per_day + (last ? *last : start.minute), source,
+                               static_cast<std::uint32_t>(i), minutes[i].has_value()});
         }
         // The clock check of `vt-club status`: the newest band file's last contact against
         // the time it arrived here.
@@ -150,41 +148,51 @@ void BoardReader::rescore() {
 
     // Time order, as the export's: contacts of one minute keep the stations' order, the band
     // files' and their own.
-    std::vector<size_t> order(s->log.contacts.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return absolute[a] < absolute[b]; });
-    std::vector<Contact> sorted;
-    sorted.reserve(order.size());
-    std::vector<int> sorted_absolute;
-    sorted_absolute.reserve(order.size());
-    for (size_t i : order) {
-        sorted.push_back(std::move(s->log.contacts[i]));
-        sorted_absolute.push_back(absolute[i]);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.absolute < b.absolute; });
+    s->log.contacts.reserve(entries.size());
+    for (const Entry& e : entries) {
+        const std::string_view r = views[e.source].substr(e.index * record_size, record_size);
+        Contact& c = s->log.contacts.emplace_back();
+        c.source = &s->log.sources[e.source];
+        c.number = static_cast<int>(e.index + 1);
+        c.call = printable(trim_right(r.substr(0, call_width)));
+        c.exchange = split_class_section(printable(trim_right(r.substr(call_width, class_width))));
+        c.minute = e.absolute % minutes_per_day;
+        c.day = e.absolute / minutes_per_day;
+        c.time_known = e.time_known;
     }
-    s->log.contacts = std::move(sorted);
 
     s->score = score_log(s->log, 1, 0);
     s->repeat.assign(s->log.contacts.size(), false);
     for (const auto& d : s->score.duplicates) s->repeat[d.repeat] = true;
 
     // Offsets from the start, or from the hour of the first contact when no start is known.
-    s->base = start.known ? start.minute
-                          : (sorted_absolute.empty() ? 0 : sorted_absolute.front() / 60 * 60);
-    s->offset.resize(sorted_absolute.size());
-    for (size_t i = 0; i < sorted_absolute.size(); ++i)
-        s->offset[i] = std::max(0, sorted_absolute[i] - s->base);
+    s->base =
+        start.known ? start.minute : (entries.empty() ? 0 : entries.front().absolute / 60 * 60);
+    s->offset.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        s->offset[i] = std::max(0, entries[i].absolute - s->base);
 
+    // The band-modes, low bands first, and each source's place among them.
     std::vector<std::pair<std::pair<int, int>, std::string>> bands;
+    std::vector<std::string> keys;
     for (const auto& src : s->log.sources) {
-        const std::string key = band_key(src.name);
+        keys.push_back(band_key(src.name));
         std::pair<int, int> rank{src.band_mode.band.order,
                                  static_cast<int>(src.band_mode.mode.group)};
-        if (std::none_of(bands.begin(), bands.end(), [&](auto& b) { return b.second == key; }))
-            bands.push_back({rank, key});
+        if (std::none_of(bands.begin(), bands.end(),
+                         [&](auto& b) { return b.second == keys.back(); }))
+            bands.push_back({rank, keys.back()});
     }
     std::sort(bands.begin(), bands.end());
     for (auto& b : bands) s->bands.push_back(b.second);
+    std::vector<int> band_of_source;
+    for (const auto& k : keys)
+        band_of_source.push_back(
+            static_cast<int>(std::find(s->bands.begin(), s->bands.end(), k) - s->bands.begin()));
+    s->band.reserve(entries.size());
+    for (const Entry& e : entries) s->band.push_back(band_of_source[e.source]);
     scored_ = std::move(s);
 }
 
@@ -253,8 +261,10 @@ BoardFigures BoardReader::refresh(std::time_t now) {
     }
     std::vector<int> last_offset(s.stations.size(), -1);
     const int hours = std::min(board_max_hours, std::max(newest, now_offset) / 60 + 1);
-    for (int h = 0; h < hours; ++h)
-        f.hours.push_back({(s.base + h * 60) % minutes_per_day, {}, {}});
+    const size_t nb = s.bands.size(), ns = s.stations.size();
+    // Counted in tables first, made into the figures' maps once.
+    std::vector<int> station_bands(ns * nb), hour_bands(static_cast<size_t>(hours) * nb),
+        hour_stations(static_cast<size_t>(hours) * ns);
     for (size_t i = 0; i < s.log.contacts.size(); ++i) {
         const Contact& c = s.log.contacts[i];
         const size_t folder = c.source->folder;
@@ -264,19 +274,30 @@ BoardFigures BoardReader::refresh(std::time_t now) {
             ++st.duplicates;
             continue;
         }
-        const std::string key = band_key(c.source->name);
+        const auto band = static_cast<size_t>(s.band[i]);
         ++st.total;
-        ++st.bands[key];
-        const int h = s.offset[i] / 60;
-        if (h < hours) {
-            ++f.hours[static_cast<size_t>(h)].bands[key];
-            ++f.hours[static_cast<size_t>(h)].stations[st.name];
+        ++station_bands[folder * nb + band];
+        if (const int h = s.offset[i] / 60; h < hours) {
+            ++hour_bands[static_cast<size_t>(h) * nb + band];
+            ++hour_stations[static_cast<size_t>(h) * ns + folder];
         }
         if (s.offset[i] <= now_offset && s.offset[i] > now_offset - 60) {
             ++f.rate60;
             if (s.offset[i] > now_offset - 10) f.rate10 += 6;
         }
     }
+    for (int h = 0; h < hours; ++h) {
+        BoardHour hour{(s.base + h * 60) % minutes_per_day, {}, {}};
+        for (size_t b = 0; b < nb; ++b)
+            if (int n = hour_bands[static_cast<size_t>(h) * nb + b]) hour.bands[s.bands[b]] = n;
+        for (size_t k = 0; k < ns; ++k)
+            if (int n = hour_stations[static_cast<size_t>(h) * ns + k])
+                hour.stations[s.stations[k]] = n;
+        f.hours.push_back(std::move(hour));
+    }
+    for (size_t k = 0; k < ns; ++k)
+        for (size_t b = 0; b < nb; ++b)
+            if (int n = station_bands[k * nb + b]) f.stations[k].bands[s.bands[b]] = n;
     for (size_t i = 0; i < f.stations.size(); ++i) {
         BoardStation& st = f.stations[i];
         if (last_offset[i] >= 0) st.last = (s.base + last_offset[i]) % minutes_per_day;
