@@ -425,6 +425,9 @@ Commands:
              be given as ID@tcp://ADDRESS:PORT where laptops cannot find each other
   status DIR every station, its laptop, whether it is connected, when its files last
              arrived, its contacts per band-mode, the club's total and clock warnings
+  board DIR [--listen ADDRESS:PORT]
+             serves the club's scoreboard to browsers, read-only (default
+             127.0.0.1:8073; --listen 0.0.0.0:8073 for the field's network)
 
 Options:
   -h, --help     show this help
