@@ -152,7 +152,8 @@ void BoardReader::rescore() {
                      [](const Entry& a, const Entry& b) { return a.absolute < b.absolute; });
     s->log.contacts.reserve(entries.size());
     for (const Entry& e : entries) {
-        const std::string_view r = views[e.source].substr(e.index * record_size, record_size);
+        const std::string_view r =
+            views[e.source].substr(static_cast<size_t>(e.index) * record_size, record_size);
         Contact& c = s->log.contacts.emplace_back();
         c.source = &s->log.sources[e.source];
         c.number = static_cast<int>(e.index + 1);
@@ -188,6 +189,7 @@ void BoardReader::rescore() {
     std::sort(bands.begin(), bands.end());
     for (auto& b : bands) s->bands.push_back(b.second);
     std::vector<int> band_of_source;
+    band_of_source.reserve(keys.size());
     for (const auto& k : keys)
         band_of_source.push_back(
             static_cast<int>(std::find(s->bands.begin(), s->bands.end(), k) - s->bands.begin()));
@@ -256,7 +258,7 @@ BoardFigures BoardReader::refresh(std::time_t now) {
         st.name = s.stations[i];
         // Only of a contact that arrived lately, as `vt-club status` judges it.
         const std::time_t since = now - s.newest_arrival[i];
-        st.clock_apart = since > -15 * 60 && since < 15 * 60 ? s.apart[i] : std::nullopt;
+        st.clock_apart = since > -15L * 60 && since < 15L * 60 ? s.apart[i] : std::nullopt;
         f.stations.push_back(std::move(st));
     }
     std::vector<int> last_offset(s.stations.size(), -1);

@@ -160,7 +160,7 @@ BoardServer::BoardServer(const std::string& folder, std::chrono::milliseconds re
         res.set_content(text, "text/plain; charset=utf-8");
     });
     s.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
             res.status = 500;
             res.set_content("500 the board could not read the club folder\n",
                             "text/plain; charset=utf-8");
@@ -310,7 +310,7 @@ int run_board(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::mutex m;
     bool done = false;
     std::thread waiter([&] {
-        const timespec tick{0, 200 * 1000 * 1000};
+        const timespec tick{0, 200L * 1000 * 1000};
         bool ending_now = false;
         for (;;) {
             siginfo_t info{};
