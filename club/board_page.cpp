@@ -32,7 +32,7 @@ tr.silent td.name{color:var(--warn)}
 .mark.clock{background:#3a1515;color:var(--bad)}
 button{background:#1d2733;color:var(--fg);border:1px solid var(--line);border-radius:4px;padding:.2em .6em;font:inherit}
 button[aria-pressed=true]{background:#2d4a6b}
-svg{width:100%;height:auto;display:block}
+svg{width:100%;height:auto;max-height:45vh;display:block}
 svg text{fill:var(--dim);font-size:10px}
 .legend{display:flex;flex-wrap:wrap;gap:.2em 1em;font-size:.85em}
 .legend i{display:inline-block;width:.8em;height:.8em;margin-right:.3em;vertical-align:-.05em}
@@ -81,7 +81,7 @@ function stations(d){
 function chart(d){
   const box=$('chart');box.replaceChildren();const leg=$('legend');leg.replaceChildren();
   const keys=by==='bands'?d.bands:d.stations.map(s=>s.name);
-  const n=Math.max(d.hours.length,1),w=22,h=150,left=28,top=8,bottom=18;
+  const n=Math.max(d.hours.length,24),w=22,h=150,left=28,top=8,bottom=18;
   let max=1;for(const hr of d.hours){let t=0;for(const k in hr[by])t+=hr[by][k];max=Math.max(max,t);}
   const scale=(h-top-bottom)/max;
   box.setAttribute('viewBox','0 0 '+(left+n*w+4)+' '+h);

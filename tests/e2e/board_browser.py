@@ -238,6 +238,10 @@ def main():
             if not b.evaluate("document.querySelectorAll('#stations tr').length > 1"):
                 fail(b, work, "the last figures were not kept")
             print("ok: " + b.evaluate("document.getElementById('state').textContent"))
+        elif step == "shot":
+            # PATH: a screenshot of the page as it is, to look at.
+            b.screenshot(steps[i])
+            i += 1
         elif step == "signal":
             open(steps[i], "w").close()
             i += 1
