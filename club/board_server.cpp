@@ -288,6 +288,9 @@ int run_board(const std::vector<std::string>& args, std::ostream& out, std::ostr
     sigemptyset(&ending);
     sigaddset(&ending, SIGINT);
     sigaddset(&ending, SIGTERM);
+    // Ended by them even when started with them ignored (a background job of a script).
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 

@@ -3,7 +3,7 @@
 # place; a station folder named <b>X shows those characters as text; the chart has one bar per
 # hour of the contest; a contact logged by VT-COLOR in its station folder is on the page within
 # 2 s; the kiosk page fits the screen; once the board ends (SIGTERM, status 0) the page keeps
-# its figures and says since when. Skipped (77) only when Chromium cannot start. On a failure a
+# its figures and says since when; SIGINT ends it with status 0 too. Skipped (77) only when Chromium cannot start. On a failure a
 # screenshot of the page is kept in $E2E_BUILD/e2e-artifacts.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"
@@ -78,4 +78,14 @@ if [ "$result" != 0 ]; then
     tail -20 "$work/chromium.log" 2>/dev/null
     e2e_fail "the board in the browser"
 fi
+
+# Ctrl-C ends it as cleanly as SIGTERM.
+"$E2E_BUILD/vt-club" board "$club" --listen 127.0.0.1:0 >"$root/board2.out" 2>&1 &
+board=$!
+for _ in $(seq 100); do grep -q '^Ctrl-C ends it' "$root/board2.out" && break; sleep 0.1; done
+kill -INT "$board"
+wait "$board"
+status=$?
+[ "$status" = 0 ] && grep -q 'has ended' "$root/board2.out" ||
+    e2e_fail "the board ended with status $status on SIGINT: $(cat "$root/board2.out")"
 echo "board in a browser: passed"
