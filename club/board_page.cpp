@@ -116,7 +116,7 @@ async function poll(){
     const r=await fetch('/club.json',{cache:'no-cache',signal:ctl.signal});
     if(r.ok){const text=await r.text();if(!last||text!==last.raw){last=JSON.parse(text);last.raw=text;draw();}okAt=new Date();}
   }catch(e){}
-  clearTimeout(timer);state();setTimeout(poll,1000);
+  clearTimeout(timer);state();setTimeout(poll,750);
 }
 for(const b of document.querySelectorAll('.switch button'))b.addEventListener('click',()=>{
   by=b.dataset.by;for(const o of document.querySelectorAll('.switch button'))o.setAttribute('aria-pressed',o===b);chart(last||{hours:[],bands:[],stations:[]});});

@@ -107,7 +107,7 @@ struct BoardServer::Impl {
     }
 
     BoardReader reader;
-    // How old the figures may be when asked for: the page asks every second.
+    // How old the figures may be when asked for: the page asks every 0.75 s.
     const std::chrono::milliseconds refresh_interval;
     std::mutex mutex;
     std::shared_ptr<const Snapshot> current;
@@ -121,6 +121,8 @@ BoardServer::BoardServer(const std::string& folder, std::chrono::milliseconds re
     auto& s = impl_->server;
     s.new_task_queue = [] { return new BoundedPool(worker_threads, queued_connections); };
     s.set_keep_alive_max_count(1);
+    // A response is written in pieces: without this each would wait for the last one's ACK.
+    s.set_tcp_nodelay(true);
     s.set_read_timeout(io_timeout_seconds, 0);
     s.set_write_timeout(io_timeout_seconds, 0);
     s.set_payload_max_length(request_body_limit);

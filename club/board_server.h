@@ -13,7 +13,7 @@ class BoardServer {
   public:
     // The figures are read again when a client asks and they are older than `refresh`.
     explicit BoardServer(const std::string& folder,
-                         std::chrono::milliseconds refresh = std::chrono::milliseconds(500));
+                         std::chrono::milliseconds refresh = std::chrono::milliseconds(250));
     ~BoardServer();
     BoardServer(const BoardServer&) = delete;
     BoardServer& operator=(const BoardServer&) = delete;
