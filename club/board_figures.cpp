@@ -204,6 +204,8 @@ BoardFigures BoardReader::refresh(std::time_t now) {
     club_->refresh();
     std::uint64_t sig = 0xcbf29ce484222325ULL;
     for (const auto& name : club_->stations()) sig = mix(sig, name);
+    // A start written anew (STARTAGN) moves every contact's hour.
+    if (auto start = club_->start()) sig = mix(sig, std::to_string(*start));
     club_->each_band_file(
         [&](const std::string& station, const std::string& file, std::string_view records) {
             sig = mix(mix(mix(sig, station), file), records);

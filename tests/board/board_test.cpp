@@ -174,6 +174,9 @@ TEST(BoardFigures, ProjectionOnlyAfterTheFirstHourOfAKnownStart) {
     BoardReader board(c.dir.path());
     EXPECT_FALSE(board.refresh(at(18, 30)).projection);
     EXPECT_TRUE(board.refresh(at(19, 0)).projection);
+    // Started anew at 18:30 (STARTAGN): the first hour again, with nothing else changed.
+    std::ofstream(c.dir.file("STN1/") + start_time_file) << " 66600 \r\n";
+    EXPECT_FALSE(board.refresh(at(19, 0)).projection);
 
     ClubFolder unstarted("Club");
     unstarted.station("STN1");
