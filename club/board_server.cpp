@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -120,6 +121,12 @@ BoardServer::BoardServer(const std::string& folder, std::chrono::milliseconds re
     : impl_(std::make_unique<Impl>(folder, refresh)) {
     auto& s = impl_->server;
     s.new_task_queue = [] { return new BoundedPool(worker_threads, queued_connections); };
+    // Reused at once after a restart, but never shared with a board already listening there
+    // (the library's default lets two share a port and split its clients between them).
+    s.set_socket_options([](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     s.set_keep_alive_max_count(1);
     // A response is written in pieces: without this each would wait for the last one's ACK.
     s.set_tcp_nodelay(true);

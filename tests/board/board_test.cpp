@@ -344,6 +344,13 @@ TEST(BoardHttp, OnlyGetAndHeadOfItsTwoPathsAndTheFolderIsNeverTouched) {
     EXPECT_EQ(snapshot(c.dir.path()), before);
 }
 
+TEST(BoardHttp, ASecondBoardOnTheSamePortIsRefused) {
+    ClubFolder c("Hilltop ARC");
+    RunningBoard b(c.dir.path());
+    BoardServer second(c.dir.path());
+    EXPECT_THROW(second.bind("127.0.0.1", b.port), std::runtime_error);
+}
+
 TEST(BoardHttp, HostileNamesFromTheFolderStayText) {
     ClubFolder c("<script>alert(1)</script>");
     c.station("<b>X", 18 * 3600);
