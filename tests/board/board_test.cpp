@@ -47,7 +47,7 @@ std::time_t at(int hour, int minute) {
 struct ClubFolder {
     test::TempDir dir;
     explicit ClubFolder(const std::string& name) {
-        dir.write(club_file, "\"" + name + "\"\r\n\"vt-test\"\r\n");
+        dir.write(club_marker_file, "\"" + name + "\"\r\n\"vt-test\"\r\n");
     }
     std::string station(const std::string& name, std::optional<double> start = std::nullopt) {
         const std::string path = dir.file(name);
