@@ -24,12 +24,13 @@ namespace vt {
 
 namespace {
 
-// A few workers serve every client; a connection serves one request, so a page left open on a
-// phone holds a worker only while it asks. Connections beyond the queue wait in the kernel's
-// backlog rather than in the board's memory.
-constexpr size_t worker_threads = 8;
-constexpr size_t queued_connections = 64;
-constexpr time_t io_timeout_seconds = 5;
+// A bounded pool of workers serves every client; a connection serves one request, so a page
+// left open on a phone holds a worker only while it asks. There are enough for the idle
+// connections browsers open ahead of need (each held until it speaks or times out), and
+// connections beyond the queue wait in the kernel's backlog rather than in the board's memory.
+constexpr size_t worker_threads = 32;
+constexpr size_t queued_connections = 128;
+constexpr time_t io_timeout_seconds = 3;
 constexpr size_t request_body_limit = 4096;
 
 class BoundedPool : public httplib::TaskQueue {

@@ -2,7 +2,10 @@
 // the real server as a client sees it.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -342,6 +345,29 @@ TEST(BoardHttp, OnlyGetAndHeadOfItsTwoPathsAndTheFolderIsNeverTouched) {
     ASSERT_TRUE(uri);
     EXPECT_EQ(uri->status, 414);
     EXPECT_EQ(snapshot(c.dir.path()), before);
+}
+
+TEST(BoardHttp, IdleConnectionsDoNotHoldOthersUp) {
+    // As browsers open connections ahead of need and leave them silent.
+    ClubFolder c("Hilltop ARC");
+    fill(c);
+    RunningBoard b(c.dir.path());
+    std::vector<int> idle;
+    for (int i = 0; i < 16; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(b.port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        idle.push_back(fd);
+    }
+    auto cli = b.client();
+    cli.set_read_timeout(2, 0);  // under the board's own time-out for a silent connection
+    auto r = cli.Get("/club.json");
+    for (int fd : idle) ::close(fd);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
 }
 
 TEST(BoardHttp, ASecondBoardOnTheSamePortIsRefused) {
