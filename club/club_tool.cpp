@@ -994,6 +994,8 @@ Commands:
   board DIR [--listen ADDRESS:PORT]
              serves the club's scoreboard to browsers, read-only (default
              127.0.0.1:8073; --listen 0.0.0.0:8073 for the field's network)
+  wsjtx DIR [--listen ADDRESS:PORT]
+             logs the contacts WSJT-X logs into the station folder DIR (vt-club wsjtx --help)
 
 Options:
   -h, --help     show this help (after a command too)
