@@ -5,6 +5,7 @@
 // files for the logger: incrementally, whole records only, never waiting and never failing
 // because a replica appears, grows, shrinks or vanishes.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +47,10 @@ class Club {
     static std::unique_ptr<Club> of(const std::string& station_folder);
     // The same, every file of the club reached through `files` (which must outlive the club).
     static std::unique_ptr<Club> of(const std::string& station_folder, const FolderAccess& files);
+    // Every station of the club folder `folder`, or, when it holds no CLUB.DAT, the folder
+    // alone as the one station: for a reader that logs at none of them.
+    static std::unique_ptr<Club> reader_of(const std::string& folder);
+    static std::unique_ptr<Club> reader_of(const std::string& folder, const FolderAccess& files);
 
     const std::string& station() const { return station_; }
     const std::string& folder() const { return folder_; }
@@ -74,6 +79,11 @@ class Club {
 
     // The other stations' names, sorted.
     std::vector<std::string> stations() const;
+    // The other stations' band files as last refreshed: the station, the file's name as in
+    // its folder, and the whole records read.
+    void each_band_file(
+        const std::function<void(const std::string& station, const std::string& file,
+                                 std::string_view records)>& visit) const;
     // The other stations' band files too large to be read ("STN2/40-SSB.BND"), sorted: they
     // count nowhere until they are mended.
     std::vector<std::string> too_large() const;
@@ -120,6 +130,7 @@ class Club {
     const FolderAccess* files_;
     std::string folder_;
     std::string station_;
+    std::string only_;  // the one folder read, for a folder of no club
     Listed club_listed_;
     std::map<std::string, Station> others_;
     Station own_;  // for its start and its conflicts: its band files are the logger's own

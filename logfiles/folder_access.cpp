@@ -70,12 +70,12 @@ class RealFolders final : public FolderAccess {
         return status_of(st);
     }
 
-    std::optional<FolderListing> list(const std::string& path, std::size_t max_entries,
+    std::optional<FolderContents> list(const std::string& path, std::size_t max_entries,
                                       bool follow) const override {
         const int fd = open_retrying(
             path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
         if (fd < 0) return std::nullopt;
-        FolderListing out;
+        FolderContents out;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
             ::close(fd);
@@ -94,7 +94,7 @@ class RealFolders final : public FolderAccess {
                 out.cut_short = true;
                 break;
             }
-            FolderEntry entry{std::string(name), EntryKind::other};
+            FolderItem entry{std::string(name), EntryKind::other};
             switch (e->d_type) {
                 case DT_REG:
                     entry.kind = EntryKind::file;
@@ -121,7 +121,7 @@ class RealFolders final : public FolderAccess {
         return out;
     }
 
-    std::optional<FileBytes> read(const std::string& path, std::size_t limit) const override {
+    std::optional<FileContents> read(const std::string& path, std::size_t limit) const override {
         const int fd =
             open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) return std::nullopt;
@@ -130,7 +130,7 @@ class RealFolders final : public FolderAccess {
             ::close(fd);
             return std::nullopt;
         }
-        FileBytes out{status_of(st), std::nullopt};
+        FileContents out{status_of(st), std::nullopt};
         if (static_cast<unsigned long long>(st.st_size) <= limit)
             out.bytes = read_bounded(fd, st.st_size, limit);
         ::close(fd);

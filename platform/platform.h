@@ -4,7 +4,9 @@
 #include "clock/clock.h"
 #include "keyboard/key.h"
 #include "logfiles/contest_dir.h"
+#include "logfiles/folder_access.h"
 #include "platform/programs.h"
+#include "platform/rig.h"
 #include "printer/printer.h"
 #include "screen/display.h"
 #include "screen/text_screen.h"
@@ -21,6 +23,10 @@ struct Platform {
     Printer& printer;
     ContestDir& dir;
     Programs& programs;
+    // The radio, when a setting names one.
+    Rig* rig = nullptr;
+    // The folders of other laptops' replicas (a club's other stations), read only.
+    const FolderAccess& folders = real_folders();
 };
 
 }  // namespace vt

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "tests/support/fake_folders.h"
 #include "platform/platform.h"
 
 namespace vt::test {
@@ -166,7 +167,9 @@ struct FakeMachine {
     FakePrinter printer{&clock};
     ContestDir dir{tmp.path()};
     FakePrograms programs;
-    Platform platform{screen, display, keys, speaker, clock, printer, dir, programs};
+    // The other stations' replicas; none in memory unless a test makes them.
+    FakeFolders folders;
+    Platform platform{screen, display, keys, speaker, clock, printer, dir, programs, nullptr, folders};
 
     // The screen's row as text, CP437 box characters shown as they are.
     std::string row(int r) const { return screen.text(r); }
