@@ -150,7 +150,8 @@ Model model() {
         if (e.name[0] == '.' || e.name == "STN1" || e.kind != EntryKind::folder) continue;
         const std::string dir = club_folder() + "/" + e.name;
         std::map<std::string, std::string> files;  // key -> first name of that key
-        for (const auto& b : f.list(dir, 1 << 20, false)->entries) {
+        const auto listing = f.list(dir, 1 << 20, false);
+        for (const auto& b : listing->entries) {
             if (!is_band_file_name(b.name)) continue;
             auto& slot = files[to_upper(b.name)];
             if (slot.empty() || b.name < slot) slot = b.name;
