@@ -345,7 +345,7 @@ TEST(Club, TheLoggedByTextGoesWithTheDuplicate) {
 // what has arrived would give them, whatever the hostile station's files are; no open file
 // left behind, and the club's memory a small share of each contact.
 TEST(Club, TwentySevenHoursOfAClub) {
-    clubday::ClubDay day;
+    clubday::ClubDay day(clubday::Replicas::in_memory);
     const clubday::Result r = day.run();
     clubday::print_summary(std::cout, r);
     EXPECT_EQ(r.hours.size(), static_cast<size_t>(clubday::hours));

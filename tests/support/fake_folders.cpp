@@ -26,7 +26,17 @@ bool under(const std::string& path, const std::string& folder) {
             path[folder.size()] == '/');
 }
 
+long bytes_under(const auto& node) {
+    long n = static_cast<long>(node.bytes.capacity() + node.target.capacity());
+    for (const auto& [name, e] : node.entries) n += bytes_under(*e);
+    return n;
+}
+
 }  // namespace
+
+long FakeFolders::stored_bytes() const {
+    return bytes_under(*tree_);
+}
 
 FakeFolders::FakeFolders(std::string root) : root_(std::move(root)) {
     tree_->inode = next_inode_++;

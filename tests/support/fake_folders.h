@@ -58,6 +58,8 @@ class FakeFolders final : public FolderAccess {
 
     void advance_ns(long long ns) { now_ns_ += ns; }
     void advance(double seconds) { advance_ns(static_cast<long long>(seconds * 1e9)); }
+    // The heap its files' bytes take.
+    long stored_bytes() const;
     // Changes made since it was made: a reader that only reads leaves this as it is.
     long long changes() const { return changes_; }
 
