@@ -101,14 +101,19 @@ std::optional<std::string> read_small_file(const std::string& path, std::size_t 
 
 std::optional<std::string> find_club_file(const std::string& folder, std::string_view name,
                                           const FolderAccess& files) {
+    // A link counts as the file it leads to, as the export takes it; it is never read through.
+    auto is_file = [&](const std::string& entry) {
+        const auto st = files.status(folder + "/" + entry, true);
+        return st && st->kind == EntryKind::file;
+    };
     // The exact name first: the cheap and common case.
-    if (auto st = files.status(folder + "/" + std::string(name)); st && st->kind == EntryKind::file)
-        return std::string(name);
+    if (is_file(std::string(name))) return std::string(name);
     auto listing = files.list(folder, max_folder_entries, true);
     if (!listing) return std::nullopt;
     std::optional<std::string> found;
     for (const auto& e : listing->entries)
-        if (e.kind == EntryKind::file && iequals(e.name, name) && (!found || e.name < *found))
+        if ((e.kind == EntryKind::file || e.kind == EntryKind::link) && iequals(e.name, name) &&
+            (!found || e.name < *found) && is_file(e.name))
             found = e.name;
     return found;
 }

@@ -81,8 +81,8 @@ std::vector<ClubStation> list_stations(const std::string& club_folder,
 std::optional<std::string> read_small_file(const std::string& path,
                                            std::size_t limit = max_state_file_bytes,
                                            const FolderAccess& files = real_folders());
-// The name, as spelt in the folder, of its regular file `name` (any case; no link); nothing
-// when there is none or the folder cannot be read.
+// The name, as spelt in the folder, of its regular file `name` (any case; a link to a regular
+// file counts); nothing when there is none or the folder cannot be read.
 std::optional<std::string> find_club_file(const std::string& folder, std::string_view name,
                                           const FolderAccess& files = real_folders());
 
