@@ -83,8 +83,7 @@ std::vector<std::string> club_subfolders(const std::string& club_folder,
     return out;
 }
 
-std::vector<ClubStation> list_stations(const std::string& club_folder,
-                                       const FolderAccess& files) {
+std::vector<ClubStation> list_stations(const std::string& club_folder, const FolderAccess& files) {
     std::vector<ClubStation> out;
     for (const auto& name : club_subfolders(club_folder, files))
         if (auto f = read_club_station(club_folder, name, files); f && f->is_station())

@@ -71,7 +71,7 @@ class RealFolders final : public FolderAccess {
     }
 
     std::optional<FolderContents> list(const std::string& path, std::size_t max_entries,
-                                      bool follow) const override {
+                                       bool follow) const override {
         const int fd = open_retrying(
             path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
         if (fd < 0) return std::nullopt;
@@ -122,8 +122,7 @@ class RealFolders final : public FolderAccess {
     }
 
     std::optional<FileContents> read(const std::string& path, std::size_t limit) const override {
-        const int fd =
-            open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const int fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) return std::nullopt;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

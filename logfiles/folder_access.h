@@ -30,9 +30,9 @@ struct FolderItem {
 };
 
 struct FolderContents {
-    EntryStatus folder;                // the folder's own, taken before it was listed
+    EntryStatus folder;               // the folder's own, taken before it was listed
     std::vector<FolderItem> entries;  // as read, without "." and ".."
-    bool cut_short = false;            // more entries than asked for
+    bool cut_short = false;           // more entries than asked for
 };
 
 struct FileContents {
@@ -53,7 +53,7 @@ class FolderAccess {
     // The entries of the folder at `path`, at most `max_entries`; with `follow`, a link there
     // leading to a folder is listed too. Nothing when it is no folder or cannot be read.
     virtual std::optional<FolderContents> list(const std::string& path, std::size_t max_entries,
-                                              bool follow = false) const = 0;
+                                               bool follow = false) const = 0;
     // The regular file at `path` (not through a link), read within `limit`. Nothing when it is
     // no regular file or cannot be opened.
     virtual std::optional<FileContents> read(const std::string& path, std::size_t limit) const = 0;

@@ -41,9 +41,10 @@ std::string seen(const FolderAccess& f, const std::string& folder, const std::st
         if (st->kind != EntryKind::link)
             out += st->mtime_ns == before->mtime_ns ? " same time" : " new time";
     }
-    if (const auto r = f.read(path, 64)) out += r->bytes ? " reads \"" + *r->bytes + "\"" : " too large";
+    if (const auto r = f.read(path, 64))
+        out += r->bytes ? " reads \"" + *r->bytes + "\"" : " too large";
     out += f.status(folder, false)->mtime_ns == folder_mtime_before ? "; folder as it was"
-                                                                     : "; folder changed";
+                                                                    : "; folder changed";
     const auto listing = f.list(folder, 100, false);
     out += "; listed:";
     std::vector<std::string> names;
@@ -137,18 +138,24 @@ TEST(FolderAccess, TheClubFileIsFoundByItsNameInAnyCase) {
         {"a folder of that name", [&] { f.make_folder("/club/CLUB.DAT"); }, std::nullopt},
         {"a FIFO", [&] { f.make_fifo("/club/CLUB.DAT"); }, std::nullopt},
         {"another case", [&] { f.write("/club/club.dat", "x"); }, "club.dat"},
-        {"two cases: the first by name", [&] {
+        {"two cases: the first by name",
+         [&] {
              f.write("/club/club.dat", "x");
              f.write("/club/Club.Dat", "x");
-         }, "Club.Dat"},
-        {"the exact name beside another case", [&] {
+         },
+         "Club.Dat"},
+        {"the exact name beside another case",
+         [&] {
              f.write("/club/Club.dat", "x");
              f.write("/club/CLUB.DAT", "x");
-         }, "CLUB.DAT"},
-        {"a link to a file", [&] {
+         },
+         "CLUB.DAT"},
+        {"a link to a file",
+         [&] {
              f.write("/club/real", "x");
              f.make_link("/club/CLUB.DAT", "/club/real");
-         }, "CLUB.DAT"},
+         },
+         "CLUB.DAT"},
         {"a link that leads nowhere", [&] { f.make_link("/club/Club.dat", "/club/gone"); },
          std::nullopt},
     };

@@ -225,9 +225,16 @@ TEST(Club, AReplicaChangedAnyWayIsReadAsAFreshReadWould) {
         {"grown only", r1 + r2 + r3 + r4, true},
     };
     // Each within the file system's tick of the first read, and long after it.
-    for (const auto& [c, pause] :
-         {std::pair{cases[0], 0}, {cases[0], 3}, {cases[1], 0}, {cases[1], 3}, {cases[2], 0},
-          {cases[2], 3}, {cases[3], 0}, {cases[3], 3}, {cases[4], 0}, {cases[4], 3}}) {
+    for (const auto& [c, pause] : {std::pair{cases[0], 0},
+                                   {cases[0], 3},
+                                   {cases[1], 0},
+                                   {cases[1], 3},
+                                   {cases[2], 0},
+                                   {cases[2], 3},
+                                   {cases[3], 0},
+                                   {cases[3], 3},
+                                   {cases[4], 0},
+                                   {cases[4], 3}}) {
         SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(pause) + " s after the read");
         ClubRun run;
         run.write("STN2/40-SSB.BND", r1 + r2 + r3);

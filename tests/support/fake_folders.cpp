@@ -49,8 +49,7 @@ bool FakeFolders::in_memory(const std::string& path) const {
                         [&](const std::string& d) { return under(path, d); });
 }
 
-const FakeFolders::Node* FakeFolders::find(const std::string& path, bool follow,
-                                           int depth) const {
+const FakeFolders::Node* FakeFolders::find(const std::string& path, bool follow, int depth) const {
     if (depth > 8 || !in_memory(path)) return nullptr;  // a loop of links, or the disk's
     const std::vector<std::string> names = names_of(std::string_view(path).substr(root_.size()));
     const Node* n = tree_.get();

@@ -66,9 +66,9 @@ class FakeFolders final : public FolderAccess {
   private:
     struct Node {
         EntryKind kind = EntryKind::folder;
-        std::string bytes;    // of a file; past its end up to `size` zeros
-        long long size = 0;   // of a file
-        std::string target;   // of a link
+        std::string bytes;   // of a file; past its end up to `size` zeros
+        long long size = 0;  // of a file
+        std::string target;  // of a link
         long long mtime_ns = 0, ctime_ns = 0;
         std::uint64_t inode = 0;
         std::map<std::string, std::unique_ptr<Node>> entries;  // of a folder

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "tests/support/fake_folders.h"
 #include "platform/platform.h"
+#include "tests/support/fake_folders.h"
 
 namespace vt::test {
 
@@ -169,7 +169,8 @@ struct FakeMachine {
     FakePrograms programs;
     // The other stations' replicas; none in memory unless a test makes them.
     FakeFolders folders;
-    Platform platform{screen, display, keys, speaker, clock, printer, dir, programs, nullptr, folders};
+    Platform platform{screen,  display, keys,     speaker, clock,
+                      printer, dir,     programs, nullptr, folders};
 
     // The screen's row as text, CP437 box characters shown as they are.
     std::string row(int r) const { return screen.text(r); }
