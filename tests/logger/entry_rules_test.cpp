@@ -172,15 +172,20 @@ TEST(DuplicateCheck, ExactEightCharactersOnTheCurrentBandOnly) {
     }
 }
 
-TEST(Recording, BandFileLimitRefusesWithoutWriting) {
-    LoggerRun r;
-    r.contest();
-    std::vector<std::string> rows(max_contacts, record("QQ1AA", "1A-ON", "10:00"));
-    r.records("40-SSB.BND", rows);
-    r.resume().type("QQ2BB\r").pause(1);
-    r.run();
-    EXPECT_EQ(r.band().size(), 22u * max_contacts);
-    EXPECT_NE(r.m.row(11).find("Band file full"), std::string::npos) << r.m.dump();
+TEST(Recording, BandFileTakesItsLastContactThenRefusesWithoutWriting) {
+    for (int before : {max_contacts - 1, max_contacts}) {
+        SCOPED_TRACE(before);
+        const bool room = before < max_contacts;
+        LoggerRun r;
+        r.contest();
+        r.records("40-SSB.BND",
+                  std::vector<std::string>(before, record("QQ1AA", "1A-ON", "10:00")));
+        r.resume().type("QQ2BB\r").pause(1);
+        if (room) r.m.keys.type("4aon\r").pause(1);
+        r.run();
+        EXPECT_EQ(r.band().size(), 22u * (before + (room ? 1 : 0)));
+        EXPECT_EQ(r.m.row(11).find("Band file full") != std::string::npos, !room) << r.m.dump();
+    }
 }
 
 TEST(Recording, FirstContactOfTheEventWritesTheStartTime) {

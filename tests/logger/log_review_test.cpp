@@ -353,15 +353,24 @@ TEST(Kill, RemovesTheLastContactAndItsRecord) {
 }
 
 TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
+    // The second contact killed leaves the first on the line, as the third leaves the second.
+    for (int n : {2, 3}) {
+        SCOPED_TRACE(n);
+        LoggerRun k;
+        resumed(k, numbered(n));
+        k.m.keys.fkey(6).pause(1).type("y").pause(1);
+        k.run();
+        EXPECT_EQ(k.st().contact_number, n);
+        EXPECT_SCREEN_AT(k.m, 11, 5, "    " + std::to_string(n));
+        EXPECT_SCREEN_AT(k.m, 13, 20, "10:0" + std::to_string(n - 1));
+        EXPECT_SCREEN_AT(k.m, 13, 41, fit("QQ" + std::to_string(n - 1), 8));
+        EXPECT_EQ(k.band().size(), 22u * (n - 1));
+    }
     LoggerRun r;
     resumed(r, numbered(3));
     r.m.keys.fkey(6).pause(1).type("y").pause(1);
     r.run();
-    EXPECT_EQ(r.st().contact_number, 3);
     EXPECT_EQ(r.st().records, 2);
-    EXPECT_SCREEN_AT(r.m, 13, 20, "10:02");
-    EXPECT_SCREEN_AT(r.m, 13, 41, fit("QQ2", 8));
-    EXPECT_EQ(r.band().size(), 44u);
 
     // It stays killed: a restart, and a band change there and back, load two contacts.
     LoggerRun restart;

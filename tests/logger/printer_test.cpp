@@ -274,13 +274,12 @@ struct FileTargetRun {
 };
 
 TEST(PrinterTarget, OneThatFailsForGoodIsSwitchedOffWithTheReason) {
+    // Short fixed paths, so that the whole reason fits row 13 wherever the tests run
+    // ("/nonexistent" is the folder a Debian system keeps missing on purpose).
     for (bool mono : {false, true}) {
-        TempDir elsewhere;
-        std::filesystem::create_directory(elsewhere.file("dir"));
-        for (const std::string& target : {elsewhere.file("no/ws.txt"), elsewhere.file("dir")}) {
+        for (const std::string& target : {std::string("/nonexistent/ws.txt"), std::string("/")}) {
             const std::string what = target + (mono ? " mono" : "");
-            const std::string reason =
-                target == elsewhere.file("dir") ? "is a folder" : "no such folder";
+            const std::string reason = target == "/" ? "is a folder" : "no such folder";
             // At the start-up: the reason stays up at the clock question, the log loads.
             FileTargetRun t(target, mono);
             LoggerRun& r = t.r;
