@@ -16,7 +16,7 @@ FUZZ_TARGETS ?= logger key_decoder logfiles export
 
 PACKAGE ?= build-package
 
-.PHONY: all deps build run test test-programs test-asan asan-configure check fuzz install bench \
+.PHONY: all deps build run test test-fast test-programs test-asan asan-configure check fuzz install bench \
         clean package package-test
 
 all: build
@@ -43,6 +43,11 @@ test: build
 	$(MAKE) test-asan
 	$(MAKE) package-test
 	$(MAKE) check
+
+# The quick loop at work: the tests that run in the test programs themselves (no tmux), in a
+# few seconds once built. `ctest -L e2e -LE slow` adds the end-to-end scripts that take seconds.
+test-fast: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 120 -LE e2e
 
 test-programs: deps
 	cmake -S . -B $(PROGRAMS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_WERROR=ON -DVT_TESTS=OFF
