@@ -55,7 +55,7 @@ void Logger::arm_main_keys() {
     // F5 and F7 end whatever screen they are pressed on with the whole main screen: the
     // prompt alone would leave that screen's text around it.
     con_.arm(5, [this] {
-        set_region(error_line::after_clock);
+        set_region(ErrorRegion::after_clock_set);
         toggle_sound();
         continue_at(Stage::redraw_main_screen);
     });
@@ -67,7 +67,7 @@ void Logger::arm_main_keys() {
         continue_at(Stage::redraw_main_screen);
     });
     con_.arm(7, [this] {
-        set_region(error_line::after_clock);
+        set_region(ErrorRegion::after_clock_set);
         printer_toggle();
         continue_at(Stage::redraw_main_screen);
     });
@@ -117,7 +117,7 @@ Stage Logger::call_prompt() {
     if (e.size() > 1 && e[0] == '*') return search_log();
     if (e == "END") return quit_question();
     if (e == "STARTAGN") {
-        set_region(error_line::after_clock);
+        set_region(ErrorRegion::after_clock_set);
         write_start_time();
         return Stage::restart_call_prompt;
     }
@@ -166,7 +166,7 @@ Stage Logger::quit_question() {
 }
 
 Stage Logger::wipe_command() {
-    set_region(error_line::after_clock);
+    set_region(ErrorRegion::after_clock_set);
     // The contest ends here, but nothing is destroyed: its files go into a folder of their own,
     // named by the date and time, from where they can be moved back.
     const std::string d = p_.clock.date_text();  // MM-DD-YYYY

@@ -37,7 +37,7 @@ Stage Logger::clock_set() {
         f.pos = 0;
         if (!edit_time_field()) return after_clock_set();
         if (f.text.empty()) continue;
-        set_region(error_line::after_clock);
+        set_region(ErrorRegion::after_clock_set);
         // A refused time is failure 5 here: the error trap starts this screen again.
         p_.clock.set_time(f.text);
         // The set time stays with the contest, over a restart too.

@@ -9,12 +9,12 @@
 
 namespace vt {
 
-TrapRule trap_rule(int code, int line) {
+TrapRule trap_rule(int code, ErrorRegion region) {
     if (code == failure::file_not_found) return TrapRule::missing_file;
-    if (code == failure::illegal_function_call && line == error_line::after_clock)
+    if (code == failure::illegal_function_call && region == ErrorRegion::after_clock_set)
         return TrapRule::clock_refused;
     if (code == failure::overflow) return TrapRule::overflow;
-    if (code == failure::device_timeout && line == error_line::printer_test)
+    if (code == failure::device_timeout && region == ErrorRegion::printer_test)
         return TrapRule::printer_test_timeout;
     if (code == failure::device_timeout) return TrapRule::printer_timeout;
     if (code == failure::device_fault || code == failure::out_of_paper)
@@ -75,7 +75,7 @@ void Logger::printer_item(const std::function<void()>& item) {
             item();
             return;
         } catch (const Failure& f) {
-            const TrapRule rule = trap_rule(f.code, state_.error_line);
+            const TrapRule rule = trap_rule(f.code, state_.region);
             if (rule != TrapRule::printer_test_timeout && rule != TrapRule::printer_timeout &&
                 rule != TrapRule::printer_fault)
                 throw;
@@ -85,7 +85,7 @@ void Logger::printer_item(const std::function<void()>& item) {
         // continuations must reach the stage loop.
         const Failure& f = *failed;
         bool switch_off = false;
-        switch (trap_rule(f.code, state_.error_line)) {
+        switch (trap_rule(f.code, state_.region)) {
             case TrapRule::printer_test_timeout:
             case TrapRule::printer_timeout:
                 switch_off = true;
@@ -113,7 +113,7 @@ void Logger::printer_item(const std::function<void()>& item) {
         }
         if (!switch_off) continue;
         const bool told = tell_printer_off(f);
-        if (state_.error_line == error_line::printer_test) {
+        if (state_.region == ErrorRegion::printer_test) {
             // The start-up goes on to the clock question with the reason still up.
             state_.printer_on = 0;
             return;
@@ -124,7 +124,7 @@ void Logger::printer_item(const std::function<void()>& item) {
 }
 
 Stage Logger::error_trap(const Failure& f) {
-    switch (trap_rule(f.code, state_.error_line)) {
+    switch (trap_rule(f.code, state_.region)) {
         case TrapRule::missing_file:
             con_.arm(1, [this] { show_band_help(); });
             return Stage::club_name_screen;

@@ -108,7 +108,7 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
 }
 
 Stage Logger::review_log(bool ask_start) {
-    set_region(error_line::after_clock);
+    set_region(ErrorRegion::after_clock_set);
     TextScreen& s = scr();
     colors(v_.normal, v_.background);
     const int last = state_.contact_number - 1;
@@ -181,7 +181,7 @@ Stage Logger::review_log(bool ask_start) {
 }
 
 Stage Logger::kill_last_contact() {
-    set_region(error_line::after_clock);
+    set_region(ErrorRegion::after_clock_set);
     // The contact offered is the band file's last.
     follow_band_file();
     if (state_.records < 1) return Stage::redraw_main_screen;

@@ -48,7 +48,7 @@ void Logger::run() {
 Stage Logger::run_stage(Stage st) {
     // Every stage but the first steps of the start belongs to the main region unless it says
     // otherwise.
-    if (st != Stage::start_of_program) set_region(error_line::main);
+    if (st != Stage::start_of_program) set_region(ErrorRegion::main_screen);
     switch (st) {
         case Stage::start_of_program:
             return start_of_program();
@@ -95,7 +95,7 @@ std::string Logger::band_mode_name() const {
 }
 
 Stage Logger::start_of_program() {
-    set_region(error_line::start);
+    set_region(ErrorRegion::start_up);
     p_.screen.set_window(1, 25);
     p_.screen.color(v_.normal, v_.background, 0);
     p_.screen.clear_window_and_key_line();
@@ -175,7 +175,7 @@ void Logger::draw_title_block() {
 }
 
 Stage Logger::title_block() {
-    set_region(error_line::start);
+    set_region(ErrorRegion::start_up);
     // As at the first start, no key of the main screen acts before the main screen is back.
     con_.disarm_all();
     draw_title_block();
@@ -186,7 +186,7 @@ Stage Logger::title_block() {
         notice_.clear();
     }
     p_.screen.set_window(6, 24);
-    set_region(error_line::main);
+    set_region(ErrorRegion::main_screen);
     // A state file that is missing or damaged is the first run for its value: the error trap
     // opens the club name screen, which with the band prompt offers what could be read.
     if (!read_contest_state()) throw Failure(failure::file_not_found, "a state file is missing");

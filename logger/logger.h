@@ -36,13 +36,15 @@ struct ContinueAt {
     Stage stage;
 };
 
-// The regions a failure is reported from; the error trap tells them apart.
-namespace error_line {
-inline constexpr int start = 0;
-inline constexpr int main = 222;
-inline constexpr int printer_test = 2323;
-inline constexpr int after_clock = 101;
-}  // namespace error_line
+// Where the program stood when a failure came; the error trap's rules tell them apart.
+enum class ErrorRegion {
+    start_up,      // the title block and the state files, before the start-up questions
+    main_screen,   // the start-up questions, loading a band and logging
+    printer_test,  // the start-up's printer test: a printer that times out is switched off
+    // A clock set, a function key's work, the review and the search, printing: a failure 5
+    // here is a clock time that was refused.
+    after_clock_set,
+};
 
 namespace charset {
 // Every position of a call sign takes any of these; "*" begins a search of the log, "?" the
@@ -79,7 +81,7 @@ struct LoggerState {
     // The contact under correction, for the duplicate display to come back to.
     int correct_p = 0;
     ContactRecord correct_rec;
-    int error_line = error_line::start;
+    ErrorRegion region = ErrorRegion::start_up;
     // Row 25's word on the state files as this start found them; empty when all was well.
     std::string start_note;
 };
@@ -266,7 +268,7 @@ class Logger {
     void alert_bar(int text_fg);
     // The heading colour on the background.
     void heading_on_background();
-    void set_region(int line) { state_.error_line = line; }
+    void set_region(ErrorRegion r) { state_.region = r; }
     [[noreturn]] void continue_at(Stage st) { throw ContinueAt{st}; }
     // Shows the running clock at row 11, column 5 until a key arrives; the key upper-cased.
     Key clock_wait();

@@ -24,7 +24,7 @@ void Logger::under_busy_message(int width, const std::function<void()>& print) {
 }
 
 void Logger::print_page_header() {
-    set_region(error_line::after_clock);
+    set_region(ErrorRegion::after_clock_set);
     Printer& pr = p_.printer;
     alert_bar(v_.normal);
     put(13, 4, "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec");
@@ -105,7 +105,7 @@ void Logger::draw_live_while_printing() {
 void Logger::printer_test() {
     state_.printer_on = 1;
     put(11, 4, "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec");
-    set_region(error_line::printer_test);
+    set_region(ErrorRegion::printer_test);
     printer_item([this] { p_.printer.line_end(); });
     if (v_.mono) {
         put(11, 4, std::string(74, ' '));

@@ -189,19 +189,28 @@ TEST(OtherBands, TableAndGrandTotal) {
 }
 
 TEST(ErrorTrap, RulesByFailureAndRegion) {
+    using R = ErrorRegion;
     struct Case {
-        int code, line;
+        int code;
+        R region;
         TrapRule rule;
     } cases[] = {
-        {53, 0, TrapRule::missing_file},      {53, 2323, TrapRule::missing_file},
-        {5, 101, TrapRule::clock_refused},    {5, 222, TrapRule::program_error},
-        {6, 222, TrapRule::overflow},         {24, 2323, TrapRule::printer_test_timeout},
-        {24, 222, TrapRule::printer_timeout}, {24, 101, TrapRule::printer_timeout},
-        {25, 222, TrapRule::printer_fault},   {27, 2323, TrapRule::printer_fault},
-        {61, 222, TrapRule::program_error},   {62, 101, TrapRule::program_error},
+        {53, R::start_up, TrapRule::missing_file},
+        {53, R::printer_test, TrapRule::missing_file},
+        {5, R::after_clock_set, TrapRule::clock_refused},
+        {5, R::main_screen, TrapRule::program_error},
+        {6, R::main_screen, TrapRule::overflow},
+        {24, R::printer_test, TrapRule::printer_test_timeout},
+        {24, R::main_screen, TrapRule::printer_timeout},
+        {24, R::after_clock_set, TrapRule::printer_timeout},
+        {25, R::main_screen, TrapRule::printer_fault},
+        {27, R::printer_test, TrapRule::printer_fault},
+        {61, R::main_screen, TrapRule::program_error},
+        {62, R::after_clock_set, TrapRule::program_error},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(trap_rule(c.code, c.line), c.rule) << c.code << "@" << c.line;
+        EXPECT_EQ(trap_rule(c.code, c.region), c.rule)
+            << c.code << "@" << static_cast<int>(c.region);
 }
 
 TEST(ErrorReport, MakerrorWritesTheLogLineAndTheScreenImage) {
