@@ -47,7 +47,7 @@ void Logger::draw_set_up_frame() {
     state_.field.clock_col = 5;
     con_.arm(1, [this] { show_band_help(); });
     put(10, 5, "  Zulu");
-    play_sweep_up();
+    sounds_.sweep_up();
     colors(v_.frame, v_.background);
     draw_entry_frame(s);
     heading_on_background();
@@ -108,7 +108,7 @@ Logger::NameChoice Logger::ask_to_keep_club_name() {
 }
 
 Stage Logger::leave_club_name_screen() {
-    play_sweep_down();
+    sounds_.sweep_down();
     state_.rate_display_on = 1;
     colors(v_.normal, v_.background);
     return Stage::show_band_heading;
@@ -126,7 +126,7 @@ bool Logger::enter_club_name() {
         const std::string text = state_.field.text;
         if (text.empty()) {
             if (!state_.club_name.empty()) return false;
-            play_sweep_down();
+            sounds_.sweep_down();
             continue;
         }
         if (!write_or_ask(std::string(club_name_file) + " NOT saved",
@@ -200,13 +200,13 @@ Stage Logger::band_mode_prompt() {
         edit_field();
         std::string text = f.text;
         if (text.empty() && has_band) {
-            play_sweep_down();
+            sounds_.sweep_down();
             state_.rate_display_on = 1;
             colors(v_.normal, v_.background);
             return Stage::load_band_file;
         }
         if (leading_number(text) == 0) {
-            play_sweep_down();
+            sounds_.sweep_down();
             continue;
         }
         const std::string chosen = text + ".BND";

@@ -25,7 +25,7 @@ void Logger::draw_key_line() {
     s.set_window(24, 25);
     alert_bar(v_.bright);
     put(25, 1, " F1=Help  F2=Log   F3=Band   F4=Clock   F5 Sound|");
-    s.print(on_off_words[state_.sound_on ? 1 : 0]);
+    s.print(on_off_words[sounds_.on() ? 1 : 0]);
     s.print("   F6=KILL   F7 Printer|");
     s.print(on_off_words[state_.printer_on ? 1 : 0]);
     s.print(" ");
@@ -56,7 +56,7 @@ void Logger::arm_main_keys() {
     // prompt alone would leave that screen's text around it.
     con_.arm(5, [this] {
         set_region(ErrorRegion::after_clock_set);
-        toggle_sound();
+        sounds_.toggle();
         continue_at(Stage::redraw_main_screen);
     });
     con_.arm(6, [this] {
@@ -111,7 +111,7 @@ Stage Logger::call_prompt() {
     const std::string& e = state_.call_entry;
 
     if (e.empty()) {
-        play_two_tone();
+        sounds_.two_tone();
         return Stage::restart_call_prompt;
     }
     if (e.size() > 1 && e[0] == '*') return search_log();

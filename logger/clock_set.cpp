@@ -14,7 +14,7 @@ Stage Logger::clock_set() {
         f.text.clear();
         f.pos = 0;
         colors(v_.frame, v_.background);
-        play_sweep_up();
+        sounds_.sweep_up();
         con_.arm(1, [this] { show_clock_help(); });
         s.set_window(8, 24);
         s.clear_window();
@@ -43,7 +43,7 @@ Stage Logger::clock_set() {
         // The set time stays with the contest, over a restart too.
         save_clock_offset();
         state_.rate.restart_timer(p_.clock.timer());
-        play_sweep_down();
+        sounds_.sweep_down();
         s.clear_window();
         return after_clock_set();
     }
@@ -62,7 +62,7 @@ bool Logger::edit_time_field() {
         s.locate(11, 62, true);
         Key k = con_.poll(ticks_to_next_change());
         if (k.code == Key::escape) {
-            play_sweep_down();
+            sounds_.sweep_down();
             s.clear_window();
             colors(v_.normal, v_.background);
             return false;
@@ -79,11 +79,11 @@ bool Logger::edit_time_field() {
             ++f.pos;
             int at = 62 + f.pos;
             if (f.pos == 2 || f.pos == 5) {
-                key_sound(3000, 1 * state_.sound_on);
+                sounds_.key_tone(3000, 1);
                 key += ':';
                 ++f.pos;
             }
-            if (f.pos == 8) key_sound(3000, 6 * state_.sound_on);
+            if (f.pos == 8) sounds_.key_tone(3000, 6);
             colors(v_.bright, v_.background);
             put(11, at, key);
             colors(v_.normal, v_.background);

@@ -13,7 +13,7 @@ Stage Logger::duplicate_check() {
         put(11, 4,
             fit(" Band file full: 9,999 contacts.  F3 to log on another band, any key ", 74));
         colors(v_.normal, v_.background);
-        play_two_tone();
+        sounds_.two_tone();
         con_.wait_key();
         return Stage::redraw_main_screen;
     }
@@ -35,7 +35,7 @@ Stage Logger::duplicate_check() {
 }
 
 Stage Logger::duplicate_display() {
-    play_sweep_up();
+    sounds_.sweep_up();
     ContactRecord r;
     {
         BandFile f(p_.dir, state_.band_file_name);
@@ -45,7 +45,7 @@ Stage Logger::duplicate_display() {
 }
 
 Stage Logger::club_duplicate_display(const ClubContact& c) {
-    play_sweep_up();
+    sounds_.sweep_up();
     return show_duplicate(c.number, c.record, c.station);
 }
 
@@ -73,10 +73,10 @@ Stage Logger::show_duplicate(int number, const ContactRecord& r, const std::stri
         }
         put(14, 31, " D U P L I C A T E ");
         colors(v_.normal, v_.background);
-        flash_tone(1000, 5);
+        sounds_.flash_tone(1000, 5);
         if (!v_.mono) s.color(std::nullopt, std::nullopt, v_.background);
         put(14, 31, std::string(19, ' '));
-        flash_tone(2000, 5);
+        sounds_.flash_tone(2000, 5);
         if (!con_.poll(0).none()) break;
     }
     if (state_.dup_edit_flag == 1) return correct_contact(state_.correct_p, state_.correct_rec);
@@ -95,7 +95,7 @@ static int leading_digits(const std::string& e) {
 
 Stage Logger::class_section_entry() {
     for (;;) {
-        sound(1000, 5 * state_.sound_on);
+        sounds_.tone(1000, 5);
         put(11, 60, std::string(9, ' '));
         con_.arm(1, [this] { show_class_help(); });
         Field& f = state_.field;
@@ -110,7 +110,7 @@ Stage Logger::class_section_entry() {
         std::string e = f.text;
         state_.class_entry = e;
         if (e.empty()) {
-            play_two_tone();
+            sounds_.two_tone();
             return Stage::restart_call_prompt;
         }
         if (e == "HELP") {
@@ -136,7 +136,7 @@ Stage Logger::class_section_entry() {
 }
 
 Stage Logger::record_contact() {
-    sound(2000, 5 * state_.sound_on);
+    sounds_.tone(2000, 5);
     const ContactRecord rec =
         make_record(state_.call_entry, state_.class_entry, p_.clock.time_text().substr(0, 5));
     // The contest's start goes to disk before its first contact: a kill between the two must
@@ -154,7 +154,7 @@ Stage Logger::record_contact() {
         n = f.append_record(rec);
     });
     if (!written) {
-        play_two_tone();
+        sounds_.two_tone();
         return Stage::restart_call_prompt;
     }
     if (!in_step) follow_band_file(true);

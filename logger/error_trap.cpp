@@ -29,7 +29,7 @@ Stage Logger::printer_timed_out() {
         // overwrites one already in it.
         state_.contact_number = state_.records + 1;
         colors(v_.bright, v_.background);
-        play_sweep_down();
+        sounds_.sweep_down();
         return Stage::redraw_main_screen;
     }
     scr().set_window(1, 24);
@@ -56,7 +56,7 @@ bool Logger::tell_printer_off(const Failure& f) {
     const std::string lead = "  Printer off: ";
     put(13, 4, fit(lead + keep_end(f.what(), 74 - lead.size() - 1), 74));
     s.color(fg, bg);
-    play_two_tone();
+    sounds_.two_tone();
     return true;
 }
 
@@ -129,7 +129,7 @@ Stage Logger::error_trap(const Failure& f) {
             con_.arm(1, [this] { show_band_help(); });
             return Stage::club_name_screen;
         case TrapRule::clock_refused:
-            play_rising_alert();
+            sounds_.rising_alert();
             state_.field.pos = 0;
             return Stage::clock_set;
         case TrapRule::overflow:

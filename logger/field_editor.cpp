@@ -117,9 +117,9 @@ void Logger::edit_field() {
             // The time since the last contact as the key came: ENTER takes it for the interval.
             if (rate_shown()) l.state_.rate.advance(l.p_.clock.timer());
         }
-        void click() override { l.key_click(); }
-        void limit() override { l.limit_signal(); }
-        void refusal() override { l.refusal_buzz(); }
+        void click() override { l.sounds_.key_click(); }
+        void limit() override { l.sounds_.limit_signal(); }
+        void refusal() override { l.sounds_.refusal_buzz(); }
     } around(*this);
     vt::edit_field(state_.field, p_.screen, around);
 }

@@ -42,7 +42,7 @@ void Logger::open_help_window(int top, int frame_fg) {
 // The usual opening: normal colour on the background, then the rising tones.
 void Logger::open_help_normally() {
     colors(v_.normal, v_.background);
-    play_sweep_up();
+    sounds_.sweep_up();
 }
 
 // Any key closes a help screen; the key itself is dropped.
@@ -71,7 +71,7 @@ void Logger::show_call_sign_help() {
     // redraw clears it.
     if (!v_.mono) scr().clear_window();
     scr().set_window(8, 24);
-    play_sweep_down();
+    sounds_.sweep_down();
 }
 
 void Logger::show_class_help() {
@@ -89,7 +89,7 @@ void Logger::show_class_help() {
         {23, 27, v_.normal, false, false, "Press any key to exit Help"},
     });
     wait_any_key();
-    play_sweep_down();
+    sounds_.sweep_down();
     // Row 15 keeps the frame's top edge: the entry goes on above it.
     scr().set_window(16, 24);
     scr().clear_window();
@@ -98,7 +98,7 @@ void Logger::show_class_help() {
 
 void Logger::show_band_help() {
     // The colours stay as the club name screen left them.
-    play_sweep_up();
+    sounds_.sweep_up();
     scr().set_window(15, 24);
     scr().clear_window();
     scr().show_cursor(false);
@@ -130,7 +130,7 @@ void Logger::show_band_help() {
     write_help_texts(texts);
     wait_any_key();
     scr().clear_window();
-    play_sweep_down();
+    sounds_.sweep_down();
     scr().set_window(9, 24);
 }
 
@@ -159,7 +159,7 @@ void Logger::show_clock_help() {
     });
     wait_any_key();
     scr().clear_window();
-    play_sweep_down();
+    sounds_.sweep_down();
     // The clock set goes on in the rows its own screen uses.
     scr().set_window(8, 16);
 }
@@ -187,7 +187,7 @@ void Logger::show_edit_help() {
         scr().clear_window_and_key_line();
     else
         scr().clear_window();
-    play_sweep_down();
+    sounds_.sweep_down();
     scr().set_window(8, 24);
 }
 
@@ -212,7 +212,7 @@ void Logger::show_log_help() {
     scr().set_window(8, 24);
     // In the colours the closing prompt left: the review goes on inside this frame.
     draw_review_frame(scr());
-    play_sweep_down();
+    sounds_.sweep_down();
 }
 
 void Logger::show_detailed_help() {
@@ -261,14 +261,14 @@ void Logger::show_detailed_help() {
     }
     wait_any_key();
     s.clear_window();
-    play_sweep_down();
+    sounds_.sweep_down();
     s.set_window(8, 24);
 }
 
 void Logger::show_error_help(bool log_written, bool screen_written) {
     // The program ends after this screen: a function key must not lead back into it.
     con_.disarm_all();
-    play_sweep_up();
+    sounds_.sweep_up();
     open_help_window(15, v_.frame);
     // The middle of the text says which of the two files are really on the disk.
     std::vector<const char*> middle;
@@ -306,7 +306,7 @@ void Logger::show_error_help(bool log_written, bool screen_written) {
     write_help_texts(texts);
     wait_any_key();
     scr().clear_window();
-    play_sweep_down();
+    sounds_.sweep_down();
 }
 
 }  // namespace vt

@@ -37,7 +37,7 @@ Stage Logger::search_log() {
         fg(v_.bright);
         scr().print(">...EDIT Y/N ? ");
         fg(v_.normal);
-        play_rising_alert();
+        sounds_.rising_alert();
         if (con_.wait_key().upper_case().code == 'Y') {
             f.close();
             return correct_contact(p, rec);
@@ -49,7 +49,7 @@ Stage Logger::search_log() {
     put(14, 28, std::string(40, ' '));
     con_.wait_key();
     f.close();
-    play_sweep_down();
+    sounds_.sweep_down();
     return Stage::redraw_main_screen;
 }
 
@@ -63,7 +63,7 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
 
     put(13, 5, std::string(70, ' '));
     put(14, 5, std::string(70, ' '));
-    play_sweep_up();
+    sounds_.sweep_up();
     put(13, 23, "Enter change ");
     arm_edit_help();
     Field& f = state_.field;
@@ -101,7 +101,7 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
         }))
         return Stage::redraw_main_screen;
     state_.call_table[p] = new_call;
-    play_sweep_down();
+    sounds_.sweep_down();
     scr().set_window(8, 24);
     scr().clear_window();
     return Stage::redraw_main_screen;
@@ -133,7 +133,7 @@ Stage Logger::review_log(bool ask_start) {
         if (typed != 0) start = typed < last ? typed : last;
     }
 
-    play_sweep_up();
+    sounds_.sweep_up();
     auto start_page = [&] {
         s.set_window(8, 24);
         s.clear_window();
@@ -160,13 +160,13 @@ Stage Logger::review_log(bool ask_start) {
         fg(v_.bright);
         if (con_.wait_key().code == Key::escape) {
             f.close();
-            play_sweep_down();
+            sounds_.sweep_down();
             // The monochrome build leaves the page standing; the main screen redraw clears it.
             if (!v_.mono) s.clear_window();
             state_.rate_display_on = 1;
             return Stage::redraw_main_screen;
         }
-        play_sweep_up();
+        sounds_.sweep_up();
         start_page();
         line = 0;
     }
@@ -176,7 +176,7 @@ Stage Logger::review_log(bool ask_start) {
     f.close();
     con_.wait_key();
     state_.rate_display_on = 1;
-    play_sweep_down();
+    sounds_.sweep_down();
     return Stage::redraw_main_screen;
 }
 
@@ -202,7 +202,7 @@ Stage Logger::kill_last_contact() {
             put(14, 39, "DELETE Y/N");
         }
         put(13, 40, " " + state_.last_call);
-        flash_tone(1000, 3);
+        sounds_.flash_tone(1000, 3);
         if (v_.mono) {
             colors(v_.normal, v_.background);
             put(14, 38, std::string(12, ' '));
@@ -213,7 +213,7 @@ Stage Logger::kill_last_contact() {
             put(14, 39, std::string(11, ' '));
             put(13, 40, std::string(8, ' '));
         }
-        flash_tone(2000, 5);
+        sounds_.flash_tone(2000, 5);
         k = con_.poll(0);
     } while (k.none());
     colors(v_.normal, v_.background);

@@ -272,7 +272,7 @@ Stage Logger::load_band_file() {
     take_band_file(f, true);
     f.close();
     put(8, 25, std::string(50, ' '));
-    play_sweep_up();
+    sounds_.sweep_up();
     return Stage::show_band_heading;
 }
 

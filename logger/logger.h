@@ -13,6 +13,7 @@
 #include "logfiles/log_files.h"
 #include "logger/field_editor.h"
 #include "logger/rate_display.h"
+#include "logger/sounds.h"
 #include "logger/variant.h"
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -58,7 +59,6 @@ inline const std::string digits = "1234567890";
 
 struct LoggerState {
     int contact_number = 1;
-    int sound_on = 1;
     int printer_on = 0;
     int rate_display_on = 1;
     std::string band_file_name;
@@ -143,26 +143,12 @@ class Logger {
     void draw_column_heads();
     std::string band_mode_name() const;
 
-    // ---- field editor and sounds
+    // ---- field editor
     void edit_field();
     void edit_call_field();
-    void play_sweep_up();
-    void play_sweep_down();
-    void play_rising_alert();
-    void play_two_tone();
-    void toggle_sound();
-    void sound(int hz, double ticks);  // ticks already multiplied by the sound switch
-    // The tone of a key: cut short when the next key is already waiting.
-    void key_sound(int hz, double ticks);
     // How long a wait loop may sleep before its running clock or rate display must change:
     // up to the next whole second of the clock or of the time since the last contact.
     double ticks_to_next_change();
-    void key_click();
-    void refusal_buzz();
-    void limit_signal();
-    // One phase of a flashing question: its tone, or with the sound off a wait as long, so
-    // the flashing never spins.
-    void flash_tone(int hz, double ticks);
 
     // ---- call-sign prompt and command words
     Stage restart_call_prompt();
@@ -292,6 +278,7 @@ class Logger {
     Platform& p_;
     Variant v_;
     Console con_;
+    Sounds sounds_{con_, v_};
     LoggerState state_;
     FolderLock lock_;
     std::unique_ptr<Club> club_;  // null for a single station

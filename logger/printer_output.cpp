@@ -109,9 +109,9 @@ void Logger::printer_test() {
     printer_item([this] { p_.printer.line_end(); });
     if (v_.mono) {
         put(11, 4, std::string(74, ' '));
-        play_sweep_down();
+        sounds_.sweep_down();
     } else {
-        play_sweep_down();
+        sounds_.sweep_down();
         put(11, 4, std::string(74, ' '));
     }
 }
@@ -143,11 +143,11 @@ void Logger::printer_toggle() {
     if (state_.printer_on) {
         state_.printer_on = 0;
         printer_item([this] { p_.printer.flush(); });
-        play_sweep_down();
+        sounds_.sweep_down();
     } else {
         state_.printer_on = 1;
         print_page_header();
-        play_sweep_up();
+        sounds_.sweep_up();
     }
 }
 

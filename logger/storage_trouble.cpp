@@ -72,7 +72,7 @@ bool Logger::write_or_ask(const std::string& lost, const std::function<void()>& 
             put(25, 1, storage_trouble_text(f, lost));
             s.set_window(top, bottom);
             s.color(fg, bg);
-            play_two_tone();
+            sounds_.two_tone();
             Key k;
             try {
                 do k = con_.wait_key();

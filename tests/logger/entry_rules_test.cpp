@@ -144,7 +144,6 @@ TEST(FieldEditor, SoundOffSilencesClicksButNotTheColourBeep) {
     // Keys typed, one refused ("/"), and a rub-out at the empty field.
     r.m.keys.type("QQ/7").pause(0.5).type("\b\b\b\b\b").pause(1);
     r.run();
-    EXPECT_EQ(r.st().sound_on, 0);
     EXPECT_NE(r.m.row(25).find("Sound|OFF"), std::string::npos);
     ASSERT_GT(r.m.speaker.events.size(), from);
     // Nothing but the colour build's beep at the empty field: no click, no buzz.
