@@ -40,7 +40,7 @@ BandListing Logger::band_listing() {
 
 void Logger::draw_set_up_frame() {
     TextScreen& s = p_.screen;
-    state_.rate_display_on = 0;
+    state_.rate_display_on = false;
     s.set_window(8, 24);
     colors(v_.normal, v_.background);
     s.clear_window();
@@ -109,7 +109,7 @@ Logger::NameChoice Logger::ask_to_keep_club_name() {
 
 Stage Logger::leave_club_name_screen() {
     sounds_.sweep_down();
-    state_.rate_display_on = 1;
+    state_.rate_display_on = true;
     colors(v_.normal, v_.background);
     return Stage::show_band_heading;
 }
@@ -120,9 +120,9 @@ bool Logger::enter_club_name() {
             Field{.row = 11, .col = 20, .max = 40, .chars = charset::club, .clock_col = 5};
         clear_club_name_question();
         colors(v_.bright, v_.background);
-        state_.rate_display_on = 0;
+        state_.rate_display_on = false;
         edit_field();
-        state_.rate_display_on = 1;
+        state_.rate_display_on = true;
         const std::string text = state_.field.text;
         if (text.empty()) {
             if (!state_.club_name.empty()) return false;
@@ -201,7 +201,7 @@ Stage Logger::band_mode_prompt() {
         std::string text = f.text;
         if (text.empty() && has_band) {
             sounds_.sweep_down();
-            state_.rate_display_on = 1;
+            state_.rate_display_on = true;
             colors(v_.normal, v_.background);
             return Stage::load_band_file;
         }
@@ -225,7 +225,7 @@ Stage Logger::band_mode_prompt() {
         // A new band starts a new page for the spooler.
         printer_item([this] { p_.printer.flush(); });
         if (state_.printer_on) band_printer_check();
-        state_.rate_display_on = 1;
+        state_.rate_display_on = true;
         return Stage::load_band_file;
     }
 }

@@ -133,7 +133,7 @@ Stage Logger::call_prompt() {
     if (e == "DISPLAY") return start_program("DISPLAY");
     if (e == "SORTVT") return start_program(v_.sort_program);
     if (e == "LOG") {
-        state_.rate_display_on = 0;
+        state_.rate_display_on = false;
         return review_log(true);
     }
     if (e == "HELP") {

@@ -4,7 +4,7 @@
 namespace vt {
 
 Stage Logger::after_clock_set() const {
-    return state_.startup_flag == 1 ? Stage::load_band_file : Stage::redraw_main_screen;
+    return state_.clock_set_at_start ? Stage::load_band_file : Stage::redraw_main_screen;
 }
 
 Stage Logger::clock_set() {

@@ -79,8 +79,9 @@ Stage Logger::show_duplicate(int number, const ContactRecord& r, const std::stri
         sounds_.flash_tone(2000, 5);
         if (!con_.poll(0).none()) break;
     }
-    if (state_.dup_edit_flag == 1) return correct_contact(state_.correct_p, state_.correct_rec);
-    state_.dup_edit_flag = 0;
+    if (state_.duplicate_of_correction)
+        return correct_contact(state_.correct_p, state_.correct_rec);
+    state_.duplicate_of_correction = false;
     return Stage::restart_call_prompt;
 }
 

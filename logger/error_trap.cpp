@@ -23,7 +23,7 @@ TrapRule trap_rule(int code, ErrorRegion region) {
 }
 
 Stage Logger::printer_timed_out() {
-    state_.printer_on = 0;
+    state_.printer_on = false;
     if (v_.mono) {
         // No reload here: the count must still follow the band file, or the next contact
         // overwrites one already in it.
@@ -115,7 +115,7 @@ void Logger::printer_item(const std::function<void()>& item) {
         const bool told = tell_printer_off(f);
         if (state_.region == ErrorRegion::printer_test) {
             // The start-up goes on to the clock question with the reason still up.
-            state_.printer_on = 0;
+            state_.printer_on = false;
             return;
         }
         if (told) con_.wait_ticks(printer_off_notice_ticks);

@@ -57,9 +57,9 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     // However the correction is left (a function key during the duplicate display, say), the
     // next duplicate found at the call-sign prompt must not come back here.
     struct ClearFlag {
-        int& flag;
-        ~ClearFlag() { flag = 0; }
-    } clear_flag{state_.dup_edit_flag};
+        bool& flag;
+        ~ClearFlag() { flag = false; }
+    } clear_flag{state_.duplicate_of_correction};
 
     put(13, 5, std::string(70, ' '));
     put(14, 5, std::string(70, ' '));
@@ -76,7 +76,7 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     const std::string wanted = fit(call, call_width);
     if (!call.empty() && wanted != state_.call_table[p]) {
         state_.call_entry = call;
-        state_.dup_edit_flag = 1;
+        state_.duplicate_of_correction = true;
         for (int i = 1; i <= state_.contact_number - 1; ++i) {
             if (i != p && state_.call_table[i] == wanted) {
                 state_.dup_index = i;
@@ -86,7 +86,7 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
             }
         }
     }
-    state_.dup_edit_flag = 0;
+    state_.duplicate_of_correction = false;
 
     f = Field{.row = 13, .col = 60, .max = 8, .clock_col = 20, .dash_after_letter = true};
     edit_call_field();
@@ -114,7 +114,7 @@ Stage Logger::review_log(bool ask_start) {
     const int last = state_.contact_number - 1;
     int start = last;
     if (ask_start && state_.contact_number <= 1) {
-        state_.rate_display_on = 1;
+        state_.rate_display_on = true;
         return Stage::restart_call_prompt;
     }
     con_.arm(1, [this] { show_log_help(); });
@@ -163,7 +163,7 @@ Stage Logger::review_log(bool ask_start) {
             sounds_.sweep_down();
             // The monochrome build leaves the page standing; the main screen redraw clears it.
             if (!v_.mono) s.clear_window();
-            state_.rate_display_on = 1;
+            state_.rate_display_on = true;
             return Stage::redraw_main_screen;
         }
         sounds_.sweep_up();
@@ -175,7 +175,7 @@ Stage Logger::review_log(bool ask_start) {
     colors(v_.normal, v_.background);
     f.close();
     con_.wait_key();
-    state_.rate_display_on = 1;
+    state_.rate_display_on = true;
     sounds_.sweep_down();
     return Stage::redraw_main_screen;
 }

@@ -190,7 +190,7 @@ Stage Logger::title_block() {
     // A state file that is missing or damaged is the first run for its value: the error trap
     // opens the club name screen, which with the band prompt offers what could be read.
     if (!read_contest_state()) throw Failure(failure::file_not_found, "a state file is missing");
-    state_.startup_flag = 1;
+    state_.clock_set_at_start = true;
     return startup_questions();
 }
 
@@ -231,10 +231,10 @@ Stage Logger::startup_questions() {
     }
     Key k = clock_wait();
     if (k.code == 'Y') {
-        state_.printer_on = 1;
+        state_.printer_on = true;
         printer_test();
     } else {
-        state_.printer_on = 0;
+        state_.printer_on = false;
     }
     fg(14);
     put(10, 26, "Is the clocks time correct??   N/");
@@ -248,7 +248,7 @@ Stage Logger::startup_questions() {
 }
 
 Stage Logger::load_band_file() {
-    state_.startup_flag = 0;
+    state_.clock_set_at_start = false;
     // No function key acts until the new band's main screen stands: one served during the
     // load or the heading (an operator silencing the sweep, say) would continue with the
     // screen, or the count, of the band before. Such a key waits for the call-sign prompt.
@@ -348,7 +348,7 @@ Stage Logger::redraw_main_screen() {
     // Whatever screen came before (a function key may leave one mid-flash), the main screen
     // has its own colours, border and rate display.
     border_back();
-    state_.rate_display_on = 1;
+    state_.rate_display_on = true;
     s.set_window(8, 24);
     colors(v_.normal, v_.background);
     s.clear_window();

@@ -59,20 +59,22 @@ inline const std::string digits = "1234567890";
 
 struct LoggerState {
     int contact_number = 1;
-    int printer_on = 0;
-    int rate_display_on = 1;
+    bool printer_on = false;
+    bool rate_display_on = true;
     std::string band_file_name;
     std::string club_name;
     double start_time = 0;
     std::vector<std::string> call_table = std::vector<std::string>(max_contacts + 2);
     std::string last_call, last_class, last_time;
-    int startup_flag = 0;
+    // A clock set asked for by the start-up question: it goes on to load the band.
+    bool clock_set_at_start = false;
     int other_bands_total = 0;
     // In a club: the other stations' contacts on every band, as they have arrived.
     int club_contacts = 0;
     std::string call_entry, class_entry;
     int dup_index = 0;
-    int dup_edit_flag = 0;
+    // The duplicate display came from a correction: it goes back to the correction.
+    bool duplicate_of_correction = false;
     int printed_lines = 0;
     Field field;
     RateDisplay rate;

@@ -103,7 +103,7 @@ void Logger::draw_live_while_printing() {
 }
 
 void Logger::printer_test() {
-    state_.printer_on = 1;
+    state_.printer_on = true;
     put(11, 4, "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec");
     set_region(ErrorRegion::printer_test);
     printer_item([this] { p_.printer.line_end(); });
@@ -133,7 +133,7 @@ void Logger::band_printer_check() {
         // still leads to loading it, as the band change would have, or the next contact would
         // go to the new band's file with the old band's count and call signs.
         if (state_.printer_on) throw;
-        state_.rate_display_on = 1;
+        state_.rate_display_on = true;
         continue_at(Stage::load_band_file);
     }
     colors(v_.normal, v_.background);
@@ -141,11 +141,11 @@ void Logger::band_printer_check() {
 
 void Logger::printer_toggle() {
     if (state_.printer_on) {
-        state_.printer_on = 0;
+        state_.printer_on = false;
         printer_item([this] { p_.printer.flush(); });
         sounds_.sweep_down();
     } else {
-        state_.printer_on = 1;
+        state_.printer_on = true;
         print_page_header();
         sounds_.sweep_up();
     }

@@ -24,7 +24,7 @@ TEST(ErrorTrap, AFunctionKeyDuringTheRefusedClockAlertContinues) {
         // ... and a time refused again there, from inside the key's own clock set.
         {4, "44\r\x1b", [](LoggerRun& r) { return r.m.at(10, 4, 9) == " Contact "; }},
         {5, "", [](LoggerRun& r) { return r.switch_shown("Sound") == "OFF"; }},
-        {7, "", [](LoggerRun& r) { return r.st().printer_on == 1 && !r.m.printer.raw.empty(); }},
+        {7, "", [](LoggerRun& r) { return r.st().printer_on && !r.m.printer.raw.empty(); }},
         // The kill question, answered N: the contact stays.
         {6, "n", [](LoggerRun& r) { return r.st().contact_number == 2; }},
         // Help, then the clock set screen again.

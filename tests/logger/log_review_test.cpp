@@ -67,7 +67,7 @@ TEST(LogReview, LeavingByEscOrAtTheEndRunsTheRateDisplayAgain) {
         r.m.keys.type("LOG\r").pause(1).type("\r").pause(1);
         for (const char* k = keys; *k; ++k) r.m.keys.type(std::string(1, *k)).pause(1);
         r.run();
-        EXPECT_EQ(r.st().rate_display_on, 1) << keys;
+        EXPECT_EQ(r.st().rate_display_on, true) << keys;
         EXPECT_SCREEN_AT(r.m, 11, 40, "\x1A") << keys << "\n" << r.m.dump();
         EXPECT_SCREEN_AT(r.m, 13, 4, " Last Contact ") << keys;
     }
@@ -112,7 +112,7 @@ TEST(LogReview, NothingRecorded) {
     resumed(log, {});
     log.m.keys.type("LOG\r").pause(1);
     log.run();
-    EXPECT_EQ(log.st().rate_display_on, 1);
+    EXPECT_EQ(log.st().rate_display_on, true);
     EXPECT_SCREEN_AT(log.m, 11, 40, "\x1A________");
     EXPECT_SCREEN_AT(log.m, 11, 15, "     ");
 }
@@ -155,7 +155,7 @@ TEST(LogReview, StartPromptAndClockColumn) {
                      "\x1A"
                      "2___");
     EXPECT_SCREEN_AT(r.m, 11, 4, "12:");  // the running clock
-    EXPECT_EQ(r.st().rate_display_on, 0);
+    EXPECT_EQ(r.st().rate_display_on, false);
 }
 
 // ---- search and correction
@@ -262,7 +262,7 @@ TEST(Correction, ADuplicateCallShowsTheDuplicateAndAsksAgain) {
     LoggerRun done;
     std::string band = corrected("QQ1", "QQ7XY\r\rQQ9ZZ\r\r", &done);
     EXPECT_EQ(band.substr(22, 22), "QQ9ZZ   3A-QC    10:05");
-    EXPECT_EQ(done.st().dup_edit_flag, 0);
+    EXPECT_FALSE(done.st().duplicate_of_correction);
 }
 
 TEST(Correction, AbandonedCorrectionLeavesNoTrace) {
@@ -274,7 +274,7 @@ TEST(Correction, AbandonedCorrectionLeavesNoTrace) {
     r.m.keys.fkey(2).pause(1).type("x").pause(1);  // the review, then the main screen
     r.m.keys.type("QQ7AB\r").pause(1).type("\r").pause(1);
     r.run();
-    EXPECT_EQ(r.st().dup_edit_flag, 0);
+    EXPECT_FALSE(r.st().duplicate_of_correction);
     EXPECT_NE(r.m.at(13, 23, 13), "Enter change ");
     EXPECT_SCREEN_AT(r.m, 11, 40, "\x1A________");
 

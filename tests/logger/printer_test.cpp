@@ -195,7 +195,7 @@ TEST(PrinterFailure, EachFailureAtEachPlaceInBothBuilds) {
                 EXPECT_EQ(r.m.at(13, 4, 14), " Last Contact ") << what;
 
                 if (timeout) {
-                    EXPECT_EQ(r.st().printer_on, 0) << what;
+                    EXPECT_EQ(r.st().printer_on, false) << what;
                     EXPECT_EQ(key_line_printer(r), "OFF") << what;
                     // Only the colour build marks the title bar, and not for the printer test.
                     const bool marked = !mono && place.failing_send != 1;
@@ -203,7 +203,7 @@ TEST(PrinterFailure, EachFailureAtEachPlaceInBothBuilds) {
                 } else {
                     // The failed item is sent again and the output goes on as if nothing had
                     // happened.
-                    EXPECT_EQ(r.st().printer_on, 1) << what;
+                    EXPECT_EQ(r.st().printer_on, true) << what;
                     EXPECT_EQ(printed(r, true), printed(dry, true)) << what;
                     EXPECT_EQ(r.m.at(13, 4, 14), " Last Contact ") << what;
                 }
@@ -237,7 +237,7 @@ TEST(PrinterFailure, PaperOutAgainAndAgainUntilThePrinterTakesIt) {
     r.m.keys.type("\r").pause(1).type("\r").pause(1);
     r.run();
     EXPECT_EQ(printed(r), printed(once));
-    EXPECT_EQ(r.st().printer_on, 1);
+    EXPECT_EQ(r.st().printer_on, true);
     EXPECT_EQ(r.m.at(13, 4, 14), " Last Contact ");
 }
 
@@ -292,7 +292,7 @@ TEST(PrinterTarget, OneThatFailsForGoodIsSwitchedOffWithTheReason) {
                       std::string::npos)
                 << what << "\n"
                 << at_clock_question;
-            EXPECT_EQ(r.st().printer_on, 0) << what;
+            EXPECT_EQ(r.st().printer_on, false) << what;
             EXPECT_EQ(key_line_printer(r), "OFF") << what;
             EXPECT_EQ(r.band().size(), 4 * 22u) << what;
 
@@ -307,7 +307,7 @@ TEST(PrinterTarget, OneThatFailsForGoodIsSwitchedOffWithTheReason) {
             ASSERT_FALSE(k.ended_by) << what << "\n" << k.m.dump();
             EXPECT_NE(told.find("Printer off: file:" + target), std::string::npos) << what << "\n"
                                                                                    << told;
-            EXPECT_EQ(k.st().printer_on, 0) << what;
+            EXPECT_EQ(k.st().printer_on, false) << what;
             EXPECT_EQ(key_line_printer(k), "OFF") << what;
             EXPECT_EQ(k.band().size(), 4 * 22u) << what << "\n" << k.m.dump();
         }
@@ -330,7 +330,7 @@ TEST(PrinterTarget, AFaultThatStaysLetsEscGoOnWithoutThePrinter) {
     ASSERT_FALSE(r.ended_by) << r.m.dump();
     EXPECT_EQ(row13.substr(3, fault_message.size()), fault_message);
     EXPECT_EQ(row14.substr(3, 61), "  file:/dev/full: disk full.  <ESC> switches the printer off ");
-    EXPECT_EQ(r.st().printer_on, 0);
+    EXPECT_EQ(r.st().printer_on, false);
     EXPECT_EQ(key_line_printer(r), "OFF");
     EXPECT_EQ(r.band().size(), 4 * 22u);
 }
