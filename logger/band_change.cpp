@@ -170,7 +170,7 @@ Stage Logger::band_mode_prompt() {
         colors(v_.normal, v_.background);
         put(14, 30, std::string(25, ' '));
         put(16, 30, std::string(20, ' '));
-        const bool has_band = !state_.band_file_name.empty();
+        const bool has_band = !log_.file_name().empty();
         if (has_band) {
             write_listing();
             show_band_choices();
@@ -220,7 +220,7 @@ Stage Logger::band_mode_prompt() {
         // From here on the band is the new one, its count not yet: no function key acts
         // until it is loaded (the printer's waits come first).
         con_.disarm_all();
-        state_.band_file_name = chosen;
+        log_.select(chosen);
         write_listing();
         // A new band starts a new page for the spooler.
         printer_item([this] { p_.printer.flush(); });
@@ -300,7 +300,7 @@ void Logger::draw_other_bands() {
         put(16, 30, "Other Bands  / Contacts");
         fg(v_.bright);
     }
-    int total = state_.contact_number - 1 + state_.other_bands_total + state_.club_contacts;
+    int total = log_.records() + state_.other_bands_total + state_.club_contacts;
     if (total > 0) {
         // Row 23 is the projection's: a first column full puts the total at the top of the
         // second, a full table puts it beside the heading.

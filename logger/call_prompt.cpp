@@ -37,11 +37,11 @@ void Logger::draw_last_contact_line() {
     colors(v_.frame, v_.background);
     draw_last_contact_frame(p_.screen);
     colors(v_.accent, v_.background);
-    put(13, 20, state_.last_time);
-    put(13, 41, state_.last_call);
+    put(13, 20, log_.last().time);
+    put(13, 41, log_.last().call);
     // The class as typed, blank-filled to its field's 8 cells so that a longer one before it
     // is gone: the file's 9-character field with blanks after it would run into " Average ".
-    std::string cls = state_.last_class;
+    std::string cls = log_.last().section;
     while (!cls.empty() && cls.back() == ' ') cls.pop_back();
     if (cls.size() < 8) cls.resize(8, ' ');
     put(13, 61, cls);
@@ -77,12 +77,12 @@ Stage Logger::call_prompt() {
     draw_key_line();
     state_.field.clock_col = 20;
     // The number shown is the band file's count + 1, whatever happened since it was loaded.
-    follow_band_file();
+    log_.follow();
     draw_other_bands();
     fg(v_.bright);
-    put(11, 5, using_commas(state_.contact_number, 5));
+    put(11, 5, using_commas(log_.next_number(), 5));
     put(11, 20, p_.clock.time_text());
-    if (state_.contact_number > 1) draw_last_contact_line();
+    if (log_.records() > 0) draw_last_contact_line();
     arm_main_keys();
     Field& f = state_.field;
     f = Field{.row = 11, .col = 40, .max = 8, .clock_col = 20};
@@ -102,7 +102,7 @@ Stage Logger::call_prompt() {
         // The main screen as F6 finds it there: the empty call field and the rate display.
         put(11, 41, std::string(8, '_'));
         put(11, 40, std::string(1, char(26)));
-        if (state_.contact_number > 1 && state_.rate_display_on) refresh_rate_display();
+        if (log_.records() > 0 && state_.rate_display_on) refresh_rate_display();
         return kill_last_contact();
     }
     edit_call_field();
@@ -154,7 +154,7 @@ Stage Logger::quit_question() {
     put(11, 22, "   Quit and Exit to DOS Y/N");
     Key k = con_.wait_key();
     if (k.upper_case().code == 'Y') {
-        const int here = state_.contact_number - 1;
+        const int here = log_.records();
         farewell_ = "logging ended: " + std::to_string(here) + " contact" + (here == 1 ? "" : "s") +
                     " on " + band_mode_name() + ", " +
                     std::to_string(here + state_.other_bands_total) +

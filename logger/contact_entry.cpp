@@ -7,7 +7,7 @@
 namespace vt {
 
 Stage Logger::duplicate_check() {
-    if (state_.contact_number > max_contacts) {
+    if (log_.full()) {
         // The printed patterns hold four places: refuse the contact before anything is written.
         alert_bar(v_.bright);
         put(11, 4,
@@ -18,17 +18,15 @@ Stage Logger::duplicate_check() {
         return Stage::redraw_main_screen;
     }
     state_.call_entry = fit(state_.call_entry, call_width);
-    for (int i = 1; i <= state_.contact_number - 1; ++i) {
-        if (state_.call_table[i] == state_.call_entry) {
-            state_.dup_index = i;
-            return duplicate_display();
-        }
+    if (const int i = log_.find(state_.call_entry)) {
+        state_.dup_index = i;
+        return duplicate_display();
     }
     // In a club, a contact any station logged on this band-mode is a duplicate too; what has
     // arrived from the others is all there is to check, nothing waits for the network.
     if (club_) {
         club_->refresh();
-        if (auto hit = club_->find(state_.band_file_name, state_.call_entry))
+        if (auto hit = club_->find(log_.file_name(), state_.call_entry))
             return club_duplicate_display(*hit);
     }
     return class_section_entry();
@@ -38,7 +36,7 @@ Stage Logger::duplicate_display() {
     sounds_.sweep_up();
     ContactRecord r;
     {
-        BandFile f(p_.dir, state_.band_file_name);
+        BandFile f(p_.dir, log_.file_name());
         r = f.read_record(state_.dup_index);
     }
     return show_duplicate(state_.dup_index, r, "");
@@ -142,33 +140,18 @@ Stage Logger::record_contact() {
         make_record(state_.call_entry, state_.class_entry, p_.clock.time_text().substr(0, 5));
     // The contest's start goes to disk before its first contact: a kill between the two must
     // not leave contacts without a start time.
-    if (state_.contact_number == 1 && state_.other_bands_total == 0) write_start_time();
+    if (log_.records() == 0 && state_.other_bands_total == 0) write_start_time();
     // On stable storage before anything else happens: the printer may hang or fail next. A
     // disk that refuses it keeps the entry on screen until it is written or dropped. The
     // record goes right after the file's last one, never over a contact already in it; its
-    // number is the one it got there.
+    // number is the one it got there. The log counts it at once, before the printer can
+    // hang or fail, so that a recovery or a function key served while the printer waits
+    // never lets the next contact overwrite it, and a kill then takes this one.
     int n = 0;
-    bool in_step = true;
-    const bool written = write_or_ask("contact NOT logged", [&] {
-        BandFile f(p_.dir, state_.band_file_name);
-        in_step = f.record_count() == state_.records;
-        n = f.append_record(rec);
-    });
-    if (!written) {
+    if (!write_or_ask("contact NOT logged", [&] { n = log_.append(rec); })) {
         sounds_.two_tone();
         return Stage::restart_call_prompt;
     }
-    if (!in_step) follow_band_file(true);
-    if (static_cast<int>(state_.call_table.size()) < n + 2) state_.call_table.resize(n + 2);
-    state_.call_table[n] = state_.call_entry;
-    state_.last_class = rec.section;
-    state_.last_time = rec.time;
-    state_.last_call = state_.call_entry;
-    // The contact is in the file: count it now, before the printer can hang or fail, so that
-    // a recovery or a function key served while the printer waits never lets the next
-    // contact overwrite it, and a kill then takes this one.
-    state_.records = n;
-    state_.contact_number = n + 1;
     colors(v_.normal, v_.background);
     if (state_.printer_on) {
         print_work_sheet_line(n);

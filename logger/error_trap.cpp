@@ -25,9 +25,7 @@ TrapRule trap_rule(int code, ErrorRegion region) {
 Stage Logger::printer_timed_out() {
     state_.printer_on = false;
     if (v_.mono) {
-        // No reload here: the count must still follow the band file, or the next contact
-        // overwrites one already in it.
-        state_.contact_number = state_.records + 1;
+        // No reload here: the band log's count still follows the band file.
         colors(v_.bright, v_.background);
         sounds_.sweep_down();
         return Stage::redraw_main_screen;

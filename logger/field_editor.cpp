@@ -91,7 +91,7 @@ void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
 double Logger::ticks_to_next_change() {
     double t = p_.clock.timer();
     double wait = 1.0 - std::fmod(t, 1.0);
-    if (state_.contact_number > 1 && state_.rate_display_on) {
+    if (log_.records() > 0 && state_.rate_display_on) {
         wait = std::min(wait, state_.rate.seconds_to_next_second(t));
     }
     // The timer moves in whole ticks: a change shows at most one tick late.
@@ -104,7 +104,7 @@ void Logger::edit_field() {
     struct Surroundings final : FieldSurroundings {
         Logger& l;
         explicit Surroundings(Logger& logger) : l(logger) {}
-        bool rate_shown() const { return l.state_.contact_number > 1 && l.state_.rate_display_on; }
+        bool rate_shown() const { return l.log_.records() > 0 && l.state_.rate_display_on; }
         void show_live_items(int clock_col) override {
             // Midnight: the time since the last contact counts on across it (the rate display
             // takes the day's turn), so the timer is not restarted and no seconds are lost.

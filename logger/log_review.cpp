@@ -23,9 +23,9 @@ Stage Logger::search_log() {
         show_edit_help();
         return Stage::redraw_main_screen;
     }
-    BandFile f(p_.dir, state_.band_file_name);
-    for (int p = 1; p <= state_.contact_number - 1; ++p) {
-        if (state_.call_table[p].find(key) == std::string::npos) continue;
+    BandFile f(p_.dir, log_.file_name());
+    for (int p = 1; p <= log_.records(); ++p) {
+        if (log_.call(p).find(key) == std::string::npos) continue;
         const ContactRecord rec = f.read_record(p);
         put(11, 5, using_commas(p, 5));
         put(11, 20, rec.time);
@@ -74,16 +74,14 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     // Refused only when another recorded contact has exactly the corrected call, as the
     // entry's check does: K1AB is not a duplicate of K1ABC.
     const std::string wanted = fit(call, call_width);
-    if (!call.empty() && wanted != state_.call_table[p]) {
+    if (!call.empty() && wanted != log_.call(p)) {
         state_.call_entry = call;
         state_.duplicate_of_correction = true;
-        for (int i = 1; i <= state_.contact_number - 1; ++i) {
-            if (i != p && state_.call_table[i] == wanted) {
-                state_.dup_index = i;
-                state_.correct_p = p;
-                state_.correct_rec = rec;
-                return duplicate_display();
-            }
+        if (const int i = log_.find(wanted, p)) {
+            state_.dup_index = i;
+            state_.correct_p = p;
+            state_.correct_rec = rec;
+            return duplicate_display();
         }
     }
     state_.duplicate_of_correction = false;
@@ -92,15 +90,12 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     edit_call_field();
     const std::string section = f.text.empty() ? rec.section : f.text;
 
-    // The table changes with the file, so that a correction abandoned on the way leaves the
-    // duplicate check and the file agreeing.
-    const std::string new_call = call.empty() ? state_.call_table[p] : fit(call, call_width);
-    if (!write_or_ask("correction NOT saved", [&] {
-            BandFile out(p_.dir, state_.band_file_name);
-            out.write_record(p, make_record(new_call, section, rec.time));
-        }))
+    // The log's table changes with the file, so that a correction abandoned on the way leaves
+    // the duplicate check and the file agreeing.
+    const std::string new_call = call.empty() ? log_.call(p) : fit(call, call_width);
+    if (!write_or_ask("correction NOT saved",
+                      [&] { log_.correct(p, make_record(new_call, section, rec.time)); }))
         return Stage::redraw_main_screen;
-    state_.call_table[p] = new_call;
     sounds_.sweep_down();
     scr().set_window(8, 24);
     scr().clear_window();
@@ -111,9 +106,9 @@ Stage Logger::review_log(bool ask_start) {
     set_region(ErrorRegion::after_clock_set);
     TextScreen& s = scr();
     colors(v_.normal, v_.background);
-    const int last = state_.contact_number - 1;
+    const int last = log_.records();
     int start = last;
-    if (ask_start && state_.contact_number <= 1) {
+    if (ask_start && log_.records() < 1) {
         state_.rate_display_on = true;
         return Stage::restart_call_prompt;
     }
@@ -143,7 +138,7 @@ Stage Logger::review_log(bool ask_start) {
         colors(v_.bright, v_.background);
     };
     start_page();
-    BandFile f(p_.dir, state_.band_file_name);
+    BandFile f(p_.dir, log_.file_name());
     int line = 0;
     for (int p = start; p >= 1; --p) {
         const ContactRecord rec = f.read_record(p);
@@ -183,8 +178,8 @@ Stage Logger::review_log(bool ask_start) {
 Stage Logger::kill_last_contact() {
     set_region(ErrorRegion::after_clock_set);
     // The contact offered is the band file's last.
-    follow_band_file();
-    if (state_.records < 1) return Stage::redraw_main_screen;
+    log_.follow();
+    if (log_.records() < 1) return Stage::redraw_main_screen;
     TextScreen& s = scr();
     // However the question is left (a function key too), it is over.
     struct Asking {
@@ -201,7 +196,7 @@ Stage Logger::kill_last_contact() {
             s.color(v_.bright, v_.alert, v_.alert);
             put(14, 39, "DELETE Y/N");
         }
-        put(13, 40, " " + state_.last_call);
+        put(13, 40, " " + log_.last().call);
         sounds_.flash_tone(1000, 3);
         if (v_.mono) {
             colors(v_.normal, v_.background);
@@ -220,24 +215,8 @@ Stage Logger::kill_last_contact() {
     if (k.upper_case().code == 'Y') {
         // The record goes from the file too: a killed contact must not come back after a
         // restart, nor be counted, sorted or exported.
-        const int keep = state_.records - 1;
-        if (!write_or_ask("kill NOT done", [&] {
-                BandFile f(p_.dir, state_.band_file_name);
-                f.truncate_records(keep);
-            }))
+        if (!write_or_ask("kill NOT done", [&] { log_.kill_last(); }))
             return Stage::redraw_main_screen;
-        state_.last_call.clear();
-        state_.last_class.clear();
-        state_.last_time.clear();
-        if (keep > 0) {
-            BandFile f(p_.dir, state_.band_file_name);
-            const ContactRecord r = f.read_record(keep);
-            state_.last_call = r.call;
-            state_.last_class = r.section;
-            state_.last_time = r.time;
-        }
-        state_.records = keep;
-        state_.contact_number = keep + 1;
         state_.rate.forget_contact();
     }
     return Stage::redraw_main_screen;

@@ -90,7 +90,7 @@ void Logger::heading_on_background() {
 }
 
 std::string Logger::band_mode_name() const {
-    const std::string& b = state_.band_file_name;
+    const std::string& b = log_.file_name();
     return b.size() >= 4 ? b.substr(0, b.size() - 4) : std::string();
 }
 
@@ -255,12 +255,12 @@ Stage Logger::load_band_file() {
     con_.disarm_all();
     std::optional<BandFile> opened;
     try {
-        opened.emplace(p_.dir, state_.band_file_name);
+        opened.emplace(p_.dir, log_.file_name());
     } catch (const Failure& e) {
         if (e.code != failure::bad_file_name) throw;
         // A link out of the contest folder, or something else that is no file: never logged
         // into. The band prompt asks for another.
-        set_start_note(state_.band_file_name + " is no file of this folder: choose another band");
+        set_start_note(log_.file_name() + " is no file of this folder: choose another band");
         return ask_for_band();
     }
     BandFile& f = *opened;
@@ -269,43 +269,17 @@ Stage Logger::load_band_file() {
     // Loading waits for no key: the screen is sent as it goes, or the operator would see
     // neither the STANDBY line nor the count.
     con_.show();
-    take_band_file(f, true);
+    // Each record's call on row 8 as it is read.
+    const std::string name = band_mode_name();
+    log_.load(f, [&](int p, const ContactRecord& r) {
+        put(8, 25, "Loading" + plain_number(p) + r.call + " for " + name);
+        con_.show_progress();
+    });
+    if (log_.records() > 0) con_.show();  // the last count, before it is blanked
     f.close();
     put(8, 25, std::string(50, ' '));
     sounds_.sweep_up();
     return Stage::show_band_heading;
-}
-
-void Logger::take_band_file(const BandFile& f, bool show) {
-    const int n = f.record_count();
-    if (static_cast<int>(state_.call_table.size()) < n + 2) state_.call_table.resize(n + 2);
-    const std::string name = band_mode_name();
-    ContactRecord last;
-    for (int p = 1; p <= n; ++p) {
-        ContactRecord r = f.read_record(p);
-        state_.call_table[p] = r.call;
-        if (show) {
-            put(8, 25, "Loading" + plain_number(p) + r.call + " for " + name);
-            con_.show_progress();
-        }
-        last = r;
-    }
-    if (show && n > 0) con_.show();  // the last count, before it is blanked
-    state_.last_call = last.call;
-    state_.last_class = last.section;
-    state_.last_time = last.time;
-    // The count goes with the table it was read with: the next contact is the file's next.
-    state_.records = n;
-    state_.contact_number = n + 1;
-}
-
-void Logger::follow_band_file(bool always) {
-    try {
-        BandFile f(p_.dir, state_.band_file_name);
-        if (always || f.record_count() != state_.records) take_band_file(f, false);
-    } catch (const Failure&) {
-        // The count as last known stands; recording says what is wrong with the disk.
-    }
 }
 
 Stage Logger::show_band_heading() {
@@ -322,9 +296,6 @@ Stage Logger::show_band_heading() {
     s.print(band_mode_name());
     s.print(" ");
     colors(v_.normal, v_.background);
-    // The count as last loaded, kept up to date by recording and killing, so coming back here
-    // without a load never moves the next contact over one already recorded.
-    state_.contact_number = state_.records + 1;
     state_.rate.start(p_.clock.timer());
     if (state_.printer_on) print_page_header();
     return Stage::redraw_main_screen;

@@ -11,6 +11,7 @@
 #include "club/club.h"
 #include "logfiles/folder_lock.h"
 #include "logfiles/log_files.h"
+#include "logger/band_log.h"
 #include "logger/field_editor.h"
 #include "logger/rate_display.h"
 #include "logger/sounds.h"
@@ -58,14 +59,10 @@ inline const std::string digits = "1234567890";
 }  // namespace charset
 
 struct LoggerState {
-    int contact_number = 1;
     bool printer_on = false;
     bool rate_display_on = true;
-    std::string band_file_name;
     std::string club_name;
     double start_time = 0;
-    std::vector<std::string> call_table = std::vector<std::string>(max_contacts + 2);
-    std::string last_call, last_class, last_time;
     // A clock set asked for by the start-up question: it goes on to load the band.
     bool clock_set_at_start = false;
     int other_bands_total = 0;
@@ -78,8 +75,6 @@ struct LoggerState {
     int printed_lines = 0;
     Field field;
     RateDisplay rate;
-    // Records in the band file as last loaded, kept in step with recording and killing.
-    int records = 0;
     // The contact under correction, for the duplicate display to come back to.
     int correct_p = 0;
     ContactRecord correct_rec;
@@ -98,7 +93,9 @@ class Logger {
     // EndProgram with its path).
     void run();
 
-    LoggerState& state() { return state_; }
+    // For tests and tools to look at; nothing outside changes them.
+    const LoggerState& state() const { return state_; }
+    const BandLog& band_log() const { return log_; }
     const Variant& variant() const { return v_; }
     Console& console() { return con_; }
     // After run() returns: one line on how the run ended, for after the terminal is given
@@ -132,12 +129,6 @@ class Logger {
     Stage title_block();
     Stage startup_questions();
     Stage load_band_file();
-    // Takes the band file's call signs, last contact and count (shown on rows 7-8 as they are
-    // read when `show`).
-    void take_band_file(const BandFile& f, bool show);
-    // Takes the band file again when its count is not the one last taken (`always`: in any
-    // case). A file that cannot be read leaves everything as it was.
-    void follow_band_file(bool always = false);
     Stage show_band_heading();
     Stage redraw_main_screen();
     void draw_title_block();
@@ -282,6 +273,7 @@ class Logger {
     Console con_;
     Sounds sounds_{con_, v_};
     LoggerState state_;
+    BandLog log_{p_.dir};
     FolderLock lock_;
     std::unique_ptr<Club> club_;  // null for a single station
     std::string farewell_;

@@ -93,7 +93,7 @@ void Logger::draw_live_while_printing() {
     const Cell& clock = s.cell(11, 20);
     colors(clock.fg, clock.bg);
     put(11, 20, p_.clock.time_text());
-    if (state_.contact_number > 1 && state_.rate_display_on) refresh_rate_display();
+    if (log_.records() > 0 && state_.rate_display_on) refresh_rate_display();
     for (int c = 1; c <= TextScreen::cols; ++c) {
         const Cell& was = row13[c - 1];
         if (s.cell(13, c) == was) continue;

@@ -113,7 +113,7 @@ void RateDisplay::forget_contact() {
 }
 
 int Logger::contacts_on_all_bands() const {
-    return state_.contact_number - 1 + state_.other_bands_total + state_.club_contacts;
+    return log_.records() + state_.other_bands_total + state_.club_contacts;
 }
 
 void Logger::refresh_rate_display() {

@@ -26,7 +26,7 @@ TEST(ErrorTrap, AFunctionKeyDuringTheRefusedClockAlertContinues) {
         {5, "", [](LoggerRun& r) { return r.switch_shown("Sound") == "OFF"; }},
         {7, "", [](LoggerRun& r) { return r.st().printer_on && !r.m.printer.raw.empty(); }},
         // The kill question, answered N: the contact stays.
-        {6, "n", [](LoggerRun& r) { return r.st().contact_number == 2; }},
+        {6, "n", [](LoggerRun& r) { return r.log().next_number() == 2; }},
         // Help, then the clock set screen again.
         {1, "x", [](LoggerRun& r) { return r.m.at(13, 28, 25) == "F1 for HELP <ESC> to quit"; }},
     };

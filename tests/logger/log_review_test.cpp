@@ -228,7 +228,7 @@ TEST(Correction, WritesTheFileAndKeepsTheTime) {
         std::string band = corrected(c.search, c.keys, &r);
         ASSERT_EQ(band.size(), 88u) << c.keys;
         EXPECT_EQ(band.substr((c.contact - 1) * 22, 22), c.record) << c.keys;
-        EXPECT_EQ(r.st().call_table[c.contact], std::string(c.record).substr(0, 8)) << c.keys;
+        EXPECT_EQ(r.log().call(c.contact), std::string(c.record).substr(0, 8)) << c.keys;
         // The last contact stays as it was, and the main screen is back.
         EXPECT_SCREEN_AT(r.m, 13, 41, "QQ7AB   ") << c.keys;
         EXPECT_SCREEN_AT(r.m, 11, 40, "\x1A") << c.keys;
@@ -289,7 +289,7 @@ TEST(Correction, AbandonedCorrectionLeavesNoTrace) {
     std::string unchanged;
     for (const std::string& row : four_calls()) unchanged += row;
     EXPECT_EQ(cls.band(), unchanged);
-    EXPECT_EQ(cls.st().call_table[2], "QQ1AA   ");
+    EXPECT_EQ(cls.log().call(2), "QQ1AA   ");
     EXPECT_SCREEN_AT(cls.m, 15, 27, " PRESS <ENTER> TO CONTINUE ");
 }
 
@@ -325,8 +325,8 @@ TEST(Kill, RemovesTheLastContactAndItsRecord) {
     resumed(one, numbered(1));
     one.m.keys.fkey(6).pause(1).type("y").pause(1);
     one.run();
-    EXPECT_EQ(one.st().contact_number, 1);
-    EXPECT_EQ(one.st().last_call, "");
+    EXPECT_EQ(one.log().next_number(), 1);
+    EXPECT_EQ(one.log().last().call, "");
     EXPECT_SCREEN_AT(one.m, 11, 5, "    1");
     EXPECT_SCREEN_AT(one.m, 13, 41, std::string(8, ' '));
     EXPECT_EQ(one.band().size(), 0u);
@@ -339,15 +339,15 @@ TEST(Kill, RemovesTheLastContactAndItsRecord) {
     two.run();
     EXPECT_EQ(two.band().substr(0, 22), numbered(2)[0]);
     EXPECT_EQ(two.band().substr(22), "QQ2     5A-ON    12:00");
-    EXPECT_EQ(two.st().contact_number, 3);
+    EXPECT_EQ(two.log().next_number(), 3);
 
     // Any other key keeps it.
     LoggerRun no;
     resumed(no, numbered(2));
     no.m.keys.fkey(6).pause(1).type("n").pause(1);
     no.run();
-    EXPECT_EQ(no.st().contact_number, 3);
-    EXPECT_EQ(no.st().last_call, fit("QQ2", 8));
+    EXPECT_EQ(no.log().next_number(), 3);
+    EXPECT_EQ(no.log().last().call, fit("QQ2", 8));
     const auto& ev = no.m.speaker.events;
     EXPECT_NE(std::find(ev.begin(), ev.end(), ToneEvent{2000, 5}), ev.end());
 }
@@ -360,7 +360,7 @@ TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
         resumed(k, numbered(n));
         k.m.keys.fkey(6).pause(1).type("y").pause(1);
         k.run();
-        EXPECT_EQ(k.st().contact_number, n);
+        EXPECT_EQ(k.log().next_number(), n);
         EXPECT_SCREEN_AT(k.m, 11, 5, "    " + std::to_string(n));
         EXPECT_SCREEN_AT(k.m, 13, 20, "10:0" + std::to_string(n - 1));
         EXPECT_SCREEN_AT(k.m, 13, 41, fit("QQ" + std::to_string(n - 1), 8));
@@ -370,7 +370,7 @@ TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
     resumed(r, numbered(3));
     r.m.keys.fkey(6).pause(1).type("y").pause(1);
     r.run();
-    EXPECT_EQ(r.st().records, 2);
+    EXPECT_EQ(r.log().records(), 2);
 
     // It stays killed: a restart, and a band change there and back, load two contacts.
     LoggerRun restart;
@@ -380,7 +380,7 @@ TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
     restart.resume().pause(1).fkey(3).pause(1).type("Y").pause(1).type("20cw\r").pause(1);
     restart.m.keys.fkey(3).pause(1).type("Y").pause(1).type("40ssb\r").pause(1);
     restart.run();
-    EXPECT_EQ(restart.st().contact_number, 3);
+    EXPECT_EQ(restart.log().next_number(), 3);
     EXPECT_SCREEN_AT(restart.m, 13, 41, fit("QQ2", 8));
 
     // A band left with ESC from the club name screen comes back with the count of the kill.
@@ -388,7 +388,7 @@ TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
     resumed(esc, numbered(3));
     esc.m.keys.fkey(6).pause(1).type("y").pause(1).fkey(3).pause(1).key(Key::escape).pause(1);
     esc.run();
-    EXPECT_EQ(esc.st().contact_number, 3);
+    EXPECT_EQ(esc.log().next_number(), 3);
 }
 
 TEST(Kill, ConfirmationFlashes) {
@@ -439,7 +439,7 @@ TEST(Kill, WithTheSoundOffKeepsItsRhythmWithoutSpinning) {
     }
     r.m.keys.fkey(6).pause(10).type("y").pause(1);
     r.run();
-    EXPECT_EQ(r.st().contact_number, 2);
+    EXPECT_EQ(r.log().next_number(), 2);
     // Ten seconds of flashing are about 23 passes of 8 ticks; a spinning loop would poll the
     // keyboard thousands of times.
     EXPECT_LT(r.m.keys.polls - before, 200);

@@ -47,7 +47,8 @@ struct LoggerRun {
             ended_by = e;
         }
     }
-    LoggerState& st() { return logger->state(); }
+    const LoggerState& st() const { return logger->state(); }
+    const BandLog& log() const { return logger->band_log(); }
     // What the key line on row 25 shows for a switch ("Sound", "Printer"): "ON " or "OFF";
     // empty when the key line is not up.
     std::string switch_shown(const std::string& name) const {

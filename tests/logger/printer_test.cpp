@@ -187,8 +187,8 @@ TEST(PrinterFailure, EachFailureAtEachPlaceInBothBuilds) {
                 if (band.size() >= 22) {
                     EXPECT_EQ(band.substr(band.size() - 22, 8), "QQ9ZZ   ") << what;
                 }
-                EXPECT_EQ(r.st().band_file_name, place.band) << what;
-                EXPECT_EQ(r.st().contact_number, place.records + 1) << what;
+                EXPECT_EQ(r.log().file_name(), place.band) << what;
+                EXPECT_EQ(r.log().next_number(), place.records + 1) << what;
                 if (std::string(place.band) != "40-SSB.BND") {
                     EXPECT_EQ(r.band().size(), 66u) << what;
                 }
