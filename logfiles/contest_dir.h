@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"  // iequals and to_upper, as the folder's names are matched
+
 namespace vt {
 
 struct FileInfo {
@@ -74,7 +76,5 @@ class ContestDir {
 // True when `name` is a plain file name of the folder: no path separator, no "..", no
 // control character, not empty.
 bool is_plain_file_name(std::string_view name);
-bool iequals(std::string_view a, std::string_view b);
-std::string to_upper(std::string_view s);
 
 }  // namespace vt

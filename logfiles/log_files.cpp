@@ -27,12 +27,6 @@ bool is_band_file_name(std::string_view name) {
     return leading_number(base) != 0;
 }
 
-std::string fit(std::string_view text, size_t width) {
-    std::string s(text.substr(0, width));
-    s.resize(width, ' ');
-    return s;
-}
-
 std::string ContactRecord::bytes() const {
     return fit(call, call_width) + fit(section, class_width) + fit(time, time_width);
 }
