@@ -30,19 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void put_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Length of the well-formed UTF-8 character at `i`, 0 when there is none.
 size_t utf8_char(std::string_view s, size_t i) {
     auto c = static_cast<unsigned char>(s[i]);
@@ -190,7 +177,7 @@ std::string printable_text(std::string_view text, bool utf8_terminal) {
         if (c >= 0x20 && c < 0x7F) {
             out += static_cast<char>(c);
         } else if (utf8_terminal) {
-            put_utf8(out, cp437::to_unicode(c));
+            cp437::append_utf8(out, c);
         } else {
             out += cp437::ascii_fallback(c);
         }

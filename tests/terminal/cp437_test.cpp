@@ -80,6 +80,12 @@ TEST(Cp437, Utf8TextInThePcCharacterSet) {
         {"\xf0\x9f\x93\xbb", "?"},          // outside the set, but one character
     };
     for (const Case& c : cases) EXPECT_EQ(from_utf8(c.utf8), c.pc) << c.utf8;
+    // Every byte's glyph as UTF-8 reads back as the byte; 0 shows as a blank.
+    for (int b = 1; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        EXPECT_EQ(from_utf8(to_utf8(byte)), byte) << b;
+    }
+    EXPECT_EQ(to_utf8(std::string("\xc9\xcd\0A", 4)), "\u2554\u2550 A");
 }
 
 }  // namespace
