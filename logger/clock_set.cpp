@@ -90,20 +90,10 @@ bool Logger::edit_time_field() {
             f.text += key;
             continue;
         }
-        if (k.code == Key::backspace) {
-            if (f.pos > 0) {
-                put(11, 62 + f.pos, "_");
-                s.line_end();
-                --f.pos;
-                f.text.resize(f.pos);
-            }
-            if (f.pos == 0) con_.beep();
-            continue;
-        }
-        if (k.code == Key::enter) {
-            f.text.resize(f.pos);
-            return true;
-        }
+        // The field's own rub-out and ENTER; at an empty field the beep, in both builds.
+        const EditKey e = shared_edit_key(f, s, k);
+        if (e == EditKey::emptied) con_.beep();
+        if (e == EditKey::entered) return true;
     }
 }
 

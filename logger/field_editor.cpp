@@ -17,6 +17,22 @@ bool is_letter(char c) {
 
 }  // namespace
 
+EditKey shared_edit_key(Field& f, TextScreen& s, Key k) {
+    if (k.code == Key::backspace) {
+        if (f.pos > 0) {
+            put_text(s, f.row, f.col + f.pos, "_");
+            --f.pos;
+            f.text.resize(f.pos);
+        }
+        return f.pos == 0 ? EditKey::emptied : EditKey::rubbed_out;
+    }
+    if (k.code == Key::enter) {
+        f.text.resize(f.pos);
+        return EditKey::entered;
+    }
+    return EditKey::other;
+}
+
 void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
     bool dash_before_letter = std::exchange(f.dash_before_letter, false);
     bool dash_after_letter = std::exchange(f.dash_after_letter, false);
@@ -71,18 +87,16 @@ void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
             }
             continue;
         }
-        if (k.code == Key::backspace) {
-            if (f.pos > 0) {
-                put_text(s, f.row, f.col + f.pos, "_");
-                --f.pos;
-                f.text.resize(f.pos);
-            }
-            if (f.pos == 0) around.limit();
-            continue;
-        }
-        if (k.code == Key::enter) {
-            f.text.resize(f.pos);
-            return;
+        switch (shared_edit_key(f, s, k)) {
+            case EditKey::emptied:
+                around.limit();
+                continue;
+            case EditKey::rubbed_out:
+                continue;
+            case EditKey::entered:
+                return;
+            case EditKey::other:
+                break;
         }
         around.refusal();
     }
