@@ -274,6 +274,19 @@ TEST(ClockSet, DigitsColonsAndTheRefusedTime) {
         EXPECT_NEAR(r.m.clock.now(), 3600, 3);
     }
     {
+        // Rub-outs take the colon too, and the digits typed again get theirs back.
+        LoggerRun r;
+        r.contest();
+        std::string shown;
+        r.resume().fkey(4).pause(0.5).type("1234\b\b\b").pause(0.2).then([&] {
+            shown = r.m.at(11, 63, 8);
+        });
+        r.m.keys.type("56\r").pause(0.5);
+        r.run();
+        EXPECT_EQ(shown, "12:___00");  // typed over the "00:00:00" shown
+        EXPECT_NEAR(r.m.clock.now(), 12 * 3600 + 56 * 60, 3);
+    }
+    {
         // 25:00:00 is refused: rising tones, the clock set again, the clock unchanged.
         LoggerRun r;
         r.contest();
