@@ -1,11 +1,15 @@
 #pragma once
-// Writes and flushes on file descriptors, as every part of the programs makes them: an
-// interrupted call is made again, a short write goes on where it stopped.
+// Writes and flushes on file descriptors, and the calls on names of files, as every part of the
+// programs makes them: an interrupted call is made again, a short write goes on where it
+// stopped.
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -39,12 +43,49 @@ inline int fsync_retrying(int fd, bool data_only) {
     return rc;
 }
 
+// open(2) and openat(2); -1 with errno as they leave it.
+inline int open_retrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do fd = ::open(path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+inline int openat_retrying(int dirfd, const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do fd = ::openat(dirfd, path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// rename(2) and unlink(2); 0, or -1 with errno.
+inline int rename_retrying(const std::string& from, const std::string& to) {
+    int rc;
+    do rc = ::rename(from.c_str(), to.c_str());
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+inline int unlink_retrying(const std::string& path) {
+    int rc;
+    do rc = ::unlink(path.c_str());
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+// mkstemp(3) on `pattern` (ending in "XXXXXX"): the new file's descriptor, its name in `name`;
+// -1 with errno when none could be made.
+inline int mkstemp_retrying(const std::string& pattern, std::string& name) {
+    int fd;
+    do {
+        name = pattern;
+        fd = ::mkstemp(name.data());
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 // Brings the folder's entries to the disk, so that a file just made or renamed in it survives a
 // power cut. A folder that cannot be opened is left as it is: its files are written already.
 inline void sync_folder(const std::string& path) {
-    int fd;
-    do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = open_retrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync_retrying(fd, false);
         ::close(fd);

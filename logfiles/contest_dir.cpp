@@ -17,13 +17,6 @@
 
 namespace vt {
 
-static int open_retrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do fd = ::open(path, flags, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // Closes without touching errno, so the reason of the failure being handled survives.
 static void close_keeping_errno(int fd) {
     int err = errno;
@@ -52,10 +45,7 @@ static int open_beneath(int dirfd, const char* name, int flags, mode_t mode) {
         }
         if (!no_openat2) return -1;
     }
-    int fd;
-    do fd = ::openat(dirfd, name, flags | O_NOFOLLOW, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return openat_retrying(dirfd, name, flags | O_NOFOLLOW, mode);
 }
 
 bool is_plain_file_name(std::string_view name) {
@@ -197,20 +187,6 @@ static bool wrote_all(int fd, std::string_view bytes) {
     if (write_all(fd, bytes) == bytes.size()) return true;
     if (errno == 0) errno = ENOSPC;
     return false;
-}
-
-static int unlink_retrying(const std::string& path) {
-    int rc;
-    do rc = ::unlink(path.c_str());
-    while (rc != 0 && errno == EINTR);
-    return rc;
-}
-
-static int rename_retrying(const std::string& from, const std::string& to) {
-    int rc;
-    do rc = ::rename(from.c_str(), to.c_str());
-    while (rc != 0 && errno == EINTR);
-    return rc;
 }
 
 void ContestDir::replace(std::string_view name, std::string_view bytes) const {

@@ -119,18 +119,13 @@ class ShownCopy {
         const char* tmp = std::getenv("TMPDIR");
         const std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vt-text-XXXXXX";
         std::string tmpl;
-        int fd;
-        do {
-            tmpl = pattern;
-            fd = ::mkstemp(tmpl.data());
-        } while (fd < 0 && errno == EINTR);
+        const int fd = mkstemp_retrying(pattern, tmpl);
         if (fd < 0) return;
         const bool whole = write_all(fd, text) == text.size();
         ::close(fd);
         // A copy cut short (a full /tmp) is not shown: the pager gets the file itself.
         if (!whole) {
-            while (::unlink(tmpl.c_str()) != 0 && errno == EINTR) {
-            }
+            unlink_retrying(tmpl);
             return;
         }
         path_ = tmpl;
