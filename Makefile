@@ -42,7 +42,7 @@ run: deps-build
 	cmake -S . -B $(PROGRAMS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_WERROR=ON -DVT_TESTS=OFF
 	cmake --build $(PROGRAMS_BUILD) -j $(JOBS)
 	@mkdir -p $(CONTEST)
-	cd $(CONTEST) && ../$(PROGRAMS_BUILD)/VT-COLOR
+	cd $(CONTEST) && $(CURDIR)/$(PROGRAMS_BUILD)/VT-COLOR
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
