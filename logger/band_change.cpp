@@ -45,7 +45,7 @@ void Logger::draw_set_up_frame() {
     colors(v_.normal, v_.background);
     s.clear_window();
     state_.field.clock_col = 5;
-    con_.arm(1, [this] { show_band_help(); });
+    con_.arm(1, [this] { help_.show_band_help(); });
     put(10, 5, "  Zulu");
     sounds_.sweep_up();
     colors(v_.frame, v_.background);

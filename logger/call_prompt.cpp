@@ -92,7 +92,7 @@ Stage Logger::call_prompt() {
     });
     con_.arm(1, [this] {
         border_back();
-        show_call_sign_help();
+        help_.show_call_sign_help();
         continue_at(Stage::redraw_main_screen);
     });
     colors(v_.bright, v_.background);
@@ -127,7 +127,7 @@ Stage Logger::call_prompt() {
         p_.screen.locate(44, 44);
     }
     if (e == "EDIT") {
-        show_edit_help();
+        help_.show_edit_help();
         return Stage::redraw_main_screen;
     }
     if (e == "DISPLAY") return start_program("DISPLAY");
@@ -137,7 +137,7 @@ Stage Logger::call_prompt() {
         return review_log(true);
     }
     if (e == "HELP") {
-        show_detailed_help();
+        help_.show_detailed_help();
         return Stage::redraw_main_screen;
     }
     if (e == "?*?*?*?*") return wipe_command();

@@ -15,7 +15,7 @@ Stage Logger::clock_set() {
         f.pos = 0;
         colors(v_.frame, v_.background);
         sounds_.sweep_up();
-        con_.arm(1, [this] { show_clock_help(); });
+        con_.arm(1, [this] { help_.show_clock_help(); });
         s.set_window(8, 24);
         s.clear_window();
         f.clock_col = 5;

@@ -96,7 +96,7 @@ Stage Logger::class_section_entry() {
     for (;;) {
         sounds_.tone(1000, 5);
         put(11, 60, std::string(9, ' '));
-        con_.arm(1, [this] { show_class_help(); });
+        con_.arm(1, [this] { help_.show_class_help(); });
         Field& f = state_.field;
         f = Field{.row = 11,
                   .col = 60,
@@ -113,12 +113,12 @@ Stage Logger::class_section_entry() {
             return Stage::restart_call_prompt;
         }
         if (e == "HELP") {
-            show_class_help();
+            help_.show_class_help();
             continue;
         }
         int v = leading_digits(e);
         if (v == 0 || e.size() < 4 || v > 99) {
-            show_class_help();
+            help_.show_class_help();
             continue;
         }
         size_t dash = e.find('-');

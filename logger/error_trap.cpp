@@ -124,7 +124,7 @@ void Logger::printer_item(const std::function<void()>& item) {
 Stage Logger::error_trap(const Failure& f) {
     switch (trap_rule(f.code, state_.region)) {
         case TrapRule::missing_file:
-            con_.arm(1, [this] { show_band_help(); });
+            con_.arm(1, [this] { help_.show_band_help(); });
             return Stage::club_name_screen;
         case TrapRule::clock_refused:
             sounds_.rising_alert();
@@ -209,7 +209,7 @@ void Logger::error_report(const Failure& f) {
         put(13, 3, fit(std::to_string(code) + " " + detail, 76));
         colors(v_.bright, v_.background);
     }
-    show_error_help(log_written, screen_written);
+    help_.show_error_help(log_written, screen_written);
     // The screen goes with the terminal: the error and where its report is are told after.
     const std::string folder = p_.dir.absolute_path();
     // A file failure says the system's reason and the file; any other its number's meaning.

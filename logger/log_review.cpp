@@ -9,7 +9,7 @@ namespace vt {
 // The first help key of the search and the correction: the edit help, then the main screen.
 void Logger::arm_edit_help() {
     con_.arm(1, [this] {
-        show_edit_help();
+        help_.show_edit_help();
         continue_at(Stage::redraw_main_screen);
     });
 }
@@ -20,7 +20,7 @@ Stage Logger::search_log() {
     const std::string key = state_.call_entry.substr(1);
     arm_edit_help();
     if (key == "CALL") {
-        show_edit_help();
+        help_.show_edit_help();
         return Stage::redraw_main_screen;
     }
     BandFile f(p_.dir, log_.file_name());
@@ -112,7 +112,7 @@ Stage Logger::review_log(bool ask_start) {
         state_.rate_display_on = true;
         return Stage::restart_call_prompt;
     }
-    con_.arm(1, [this] { show_log_help(); });
+    con_.arm(1, [this] { help_.show_log_help(); });
     if (ask_start) {
         s.set_window(8, 24);
         s.clear_window();

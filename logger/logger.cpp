@@ -211,7 +211,7 @@ Key Logger::clock_wait() {
 }
 
 Stage Logger::startup_questions() {
-    con_.arm(1, [this] { show_clock_help(); });
+    con_.arm(1, [this] { help_.show_clock_help(); });
     p_.screen.set_window(9, 24);
     colors(v_.frame, v_.background);
     draw_entry_frame(p_.screen);
@@ -312,7 +312,7 @@ void Logger::draw_column_heads() {
 Stage Logger::redraw_main_screen() {
     con_.arm(1, [this] {
         border_back();
-        show_call_sign_help();
+        help_.show_call_sign_help();
         continue_at(Stage::redraw_main_screen);
     });
     TextScreen& s = p_.screen;

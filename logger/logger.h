@@ -13,6 +13,7 @@
 #include "logfiles/log_files.h"
 #include "logger/band_log.h"
 #include "logger/field_editor.h"
+#include "logger/help_screens.h"
 #include "logger/rate_display.h"
 #include "logger/sounds.h"
 #include "logger/variant.h"
@@ -215,22 +216,6 @@ class Logger {
     // reason (a work-sheet file in a missing folder, a device without permission).
     bool tell_printer_off(const Failure& f);
 
-    // ---- help screens
-    void show_call_sign_help();
-    void show_class_help();
-    void show_band_help();
-    void show_clock_help();
-    void show_edit_help();
-    void show_log_help();
-    void show_detailed_help();
-    // Says which of the two crash-report files are on the disk.
-    void show_error_help(bool log_written = true, bool screen_written = true);
-    struct HelpText;
-    void write_help_texts(const std::vector<HelpText>& texts);
-    void open_help_window(int top, int frame_fg);
-    void open_help_normally();
-    void wait_any_key();
-
     // ---- log review, search, correction, kill
     Stage search_log();
     Stage correct_contact(int p, const ContactRecord& rec);
@@ -272,6 +257,7 @@ class Logger {
     Variant v_;
     Console con_;
     Sounds sounds_{con_, v_};
+    HelpScreens help_{p_.screen, con_, v_, sounds_};
     LoggerState state_;
     BandLog log_{p_.dir};
     FolderLock lock_;
