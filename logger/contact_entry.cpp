@@ -155,11 +155,7 @@ Stage Logger::record_contact() {
     colors(v_.normal, v_.background);
     if (state_.printer_on) {
         print_work_sheet_line(n);
-        if (++state_.printed_lines >= 50) {
-            printer_item([this] { p_.printer.print("\n"); });
-            printer_item([this] { p_.printer.line_end(); });
-            print_page_header();
-        }
+        if (sheet_.end_of_page()) print_page_header();
     }
     state_.rate.note_contact(p_.clock.timer());
     return Stage::call_prompt;

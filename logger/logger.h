@@ -17,6 +17,7 @@
 #include "logger/rate_display.h"
 #include "logger/sounds.h"
 #include "logger/variant.h"
+#include "logger/work_sheet.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 
@@ -73,7 +74,6 @@ struct LoggerState {
     int dup_index = 0;
     // The duplicate display came from a correction: it goes back to the correction.
     bool duplicate_of_correction = false;
-    int printed_lines = 0;
     Field field;
     RateDisplay rate;
     // The contact under correction, for the duplicate display to come back to.
@@ -258,6 +258,7 @@ class Logger {
     Console con_;
     Sounds sounds_{con_, v_};
     HelpScreens help_{p_.screen, con_, v_, sounds_};
+    WorkSheet sheet_{p_.printer, [this](const std::function<void()>& item) { printer_item(item); }};
     LoggerState state_;
     BandLog log_{p_.dir};
     FolderLock lock_;

@@ -61,7 +61,6 @@ TEST(WorkSheet, PageHeaderAndContactLine) {
     };
     EXPECT_EQ(printed(r), want);
     EXPECT_EQ(r.m.printer.raw.substr(0, 2), "\r\n");
-    EXPECT_EQ(r.st().printed_lines, 1);
     // The busy messages are gone once the output is out.
     EXPECT_EQ(r.m.at(13, 4, 14), " Last Contact ");
 }
@@ -99,7 +98,6 @@ TEST(WorkSheet, NewPageHeaderAfterFiftyLines) {
     EXPECT_EQ(lines[59], std::string(35, ' ') + "Test Club");
     EXPECT_EQ(lines[65].substr(0, 14), "            54");
     EXPECT_NE(r.m.printer.raw.find("\r\n\n\r\n"), std::string::npos);
-    EXPECT_EQ(r.st().printed_lines, 1);
 }
 
 // Where the printer fails: the keys that lead there, the send that fails (counted from the
