@@ -25,6 +25,9 @@ class HelpScreens {
     void show_edit_help();
     void show_log_help();
     void show_detailed_help();
+    // F1 while a refused write is asked about: what to do, then back to the question (its
+    // body is with the question, in storage_trouble.cpp).
+    void show_storage_help();
     // Before the program ends on a failure; says which of the two crash-report files are on
     // the disk.
     void show_error_help(bool log_written = true, bool screen_written = true);

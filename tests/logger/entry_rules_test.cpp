@@ -179,9 +179,13 @@ TEST(Recording, BandFileTakesItsLastContactThenRefusesWithoutWriting) {
         r.contest();
         r.records("40-SSB.BND",
                   std::vector<std::string>(before, record("QQ1AA", "1A-ON", "10:00")));
-        r.resume().type("QQ2BB\r").pause(1);
+        std::string number;
+        // A full band's prompt shows it full, not an overflowing 10,000th contact.
+        r.resume().pause(1).then([&] { number = r.m.at(11, 5, 5); });
+        r.m.keys.type("QQ2BB\r").pause(1);
         if (room) r.m.keys.type("4aon\r").pause(1);
         r.run();
+        EXPECT_EQ(number, room ? "9,999" : " FULL");
         EXPECT_EQ(r.band().size(), 22u * (before + (room ? 1 : 0)));
         EXPECT_EQ(r.m.row(11).find("Band file full") != std::string::npos, !room) << r.m.dump();
     }
