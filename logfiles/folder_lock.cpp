@@ -92,9 +92,7 @@ std::string link_target(const std::string& path) {
 // meanwhile, so two loggers starting at once cannot each remove what the other just made.
 // False when it is no such link (any more).
 bool removed_dangling_link(const std::string& folder, const std::string& path) {
-    int dir;
-    do dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (dir < 0 && errno == EINTR);
+    const int dir = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return false;
     int rc;
     do rc = ::flock(dir, LOCK_EX);
@@ -104,7 +102,7 @@ bool removed_dangling_link(const std::string& folder, const std::string& path) {
     }, target{};
     if (rc == 0 && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
         ::stat(path.c_str(), &target) != 0 && errno == ENOENT)
-        removed = ::unlink(path.c_str()) == 0;
+        removed = unlink_retrying(path) == 0;
     ::close(dir);  // and the folder's lock with it
     return removed;
 }
@@ -122,8 +120,8 @@ std::optional<FolderLock::Refusal> FolderLock::acquire(const std::string& folder
     for (int attempt = 0; fd_ < 0; ++attempt) {
         if (attempt > 3) return cannot_lock("keeps being replaced");
         // Never through a link: the holder's line would be written wherever it leads.
-        do fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-        while (fd_ < 0 && errno == EINTR);
+        fd_ = open_retrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                            0644);
         if (fd_ >= 0) break;
         int err = errno;
         if (err == ELOOP) {
@@ -134,8 +132,7 @@ std::optional<FolderLock::Refusal> FolderLock::acquire(const std::string& folder
         }
         if (err == EROFS || err == EACCES) {
             // Read-only media may still hold a lock file to lock.
-            do fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            while (fd_ < 0 && errno == EINTR);
+            fd_ = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd_ >= 0) break;
         }
         if (err == EISDIR) return cannot_lock("is a folder: remove it");

@@ -69,7 +69,7 @@ BandFile::BandFile(const ContestDir& dir, std::string_view name)
     if (created_) {
         if (const int err = sync_folder(folder_)) {
             close();
-            ::unlink((folder_ + "/" + entry).c_str());
+            unlink_retrying(folder_ + "/" + entry);
             errno = err;
             fail_errno(std::string(name));
         }
