@@ -115,8 +115,8 @@ void step(Input& in) {
             break;
         }
         case 2: {  // cut or grown, a sparse giant among them
-            static const long long sizes[] = {0, 5, 22, 44, 66, 9999LL * 22 + 21, 9999LL * 22 + 22,
-                                              1100000000000LL};
+            static const long long sizes[] = {
+                0, 5, 22, 44, 66, 9999LL * 22 + 21, 9999LL * 22 + 22, 1100000000000LL};
             (void)!::truncate(band.c_str(), sizes[in.byte() % 8]);
             break;
         }
