@@ -527,6 +527,7 @@ void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
     for (size_t b = 0; b < files.size(); ++b) {
         log.sources.push_back({files[b].name, in + files[b].name, modes[b], index});
         add_contacts(log, &log.sources.back(), files[b].bytes, start, opt);
+        std::string().swap(files[b].bytes);  // read: its memory goes before the next file's
     }
 }
 

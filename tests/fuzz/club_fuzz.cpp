@@ -104,7 +104,8 @@ void step(Input& in) {
             replace_by_rename(band, records(in));
             break;
         case 1: {  // written in place from a record boundary: a correction, a kill, a copy tool
-            const int fd = ::open(band.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            // Never waits: a FIFO of that name, made by an earlier step, has no reader.
+            const int fd = ::open(band.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
             if (fd >= 0) {
                 const std::string bytes = records(in);
                 (void)!::pwrite(fd, bytes.data(), bytes.size(),
