@@ -238,6 +238,8 @@ void ContestDir::remove(std::string_view name) const {
     auto found = find(name);
     if (!found) throw Failure(failure::file_not_found, std::string(name) + " not found");
     if (unlink_retrying(path_ + "/" + *found) != 0) fail_errno(std::string(name));
+    // Gone for good: a power cut must not bring it back.
+    flush_folder(path_, std::string(name));
 }
 
 std::vector<std::string> ContestDir::names_with_extension(std::string_view ext) const {

@@ -53,7 +53,7 @@ class ContestDir {
     void replace(std::string_view name, std::string_view bytes) const;
     // Appends and flushes to stable storage; the file is created when missing.
     void append(std::string_view name, std::string_view bytes) const;
-    // Deletes one file; failure 53 when missing.
+    // Deletes one file and flushes the folder; failure 53 when missing.
     void remove(std::string_view name) const;
     // Deletes every file matching "*.EXT" without regard to case; failure 53 when none matches.
     void remove_matching(std::string_view pattern) const;

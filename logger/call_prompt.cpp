@@ -206,6 +206,16 @@ void Logger::write_start_time() {
     state_.start_time = now;
 }
 
+void Logger::forget_start_time() {
+    // A start time exists exactly when a contact does: with the station's last contact killed,
+    // the contest begins again with the next one, as after a first start.
+    if (!write_or_ask(std::string(start_time_file) + " NOT removed", [&] {
+            if (p_.dir.exists(start_time_file)) p_.dir.remove(start_time_file);
+        }))
+        return;
+    state_.start_time = 0;
+}
+
 Stage Logger::doc_command() {
     std::string path;
     if (auto found = p_.dir.find("Vantrel.DOC")) {

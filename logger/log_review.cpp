@@ -218,6 +218,7 @@ Stage Logger::kill_last_contact() {
         if (!write_or_ask("kill NOT done", [&] { log_.kill_last(); }))
             return Stage::redraw_main_screen;
         state_.rate.forget_contact();
+        if (log_.records() == 0 && state_.other_bands_total == 0) forget_start_time();
     }
     return Stage::redraw_main_screen;
 }

@@ -162,6 +162,7 @@ class Logger {
     Stage quit_question();
     Stage wipe_command();
     void write_start_time();
+    void forget_start_time();  // the station's last contact killed: no start time left
     Stage doc_command();
     Stage start_program(const std::string& name);
 

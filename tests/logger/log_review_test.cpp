@@ -391,6 +391,32 @@ TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
     EXPECT_EQ(esc.log().next_number(), 3);
 }
 
+TEST(Kill, TheStationsLastContactTakesTheStartTimeWithIt) {
+    // The only contact of the contest killed: no start time is left, and the next contact
+    // begins the contest again, at its own time.
+    LoggerRun only;
+    only.contest("40-SSB.BND", "Test Club", 10 * 3600.0);
+    only.records("40-SSB.BND", numbered(1));
+    only.resume().pause(1).fkey(6).pause(1).type("y").pause(1);
+    bool start_after_kill = true;
+    only.m.keys.then([&] { start_after_kill = only.m.tmp.exists("StarTime.DAT"); });
+    only.m.keys.type("QQ9\r5aon\r").pause(1);
+    only.run();
+    EXPECT_FALSE(start_after_kill);
+    EXPECT_EQ(only.band(), record("QQ9", "5A-ON", "12:00"));
+    EXPECT_NEAR(read_state_number(only.m.dir, "StarTime.DAT"), 12 * 3600, 30);
+
+    // Another band of the station still holds a contact: the contest has begun, its start stays.
+    LoggerRun other;
+    other.contest("40-SSB.BND", "Test Club", 10 * 3600.0);
+    other.m.write_records("20-CW.BND", {record("QQ5EE", "1A-ON", "10:00")});
+    other.records("40-SSB.BND", numbered(1));
+    other.resume().pause(1).fkey(6).pause(1).type("y").pause(1);
+    other.run();
+    EXPECT_EQ(other.band().size(), 0u);
+    EXPECT_EQ(read_state_number(other.m.dir, "StarTime.DAT"), 10 * 3600);
+}
+
 TEST(Kill, ConfirmationFlashes) {
     struct Case {
         bool mono;
