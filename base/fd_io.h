@@ -2,9 +2,13 @@
 // Writes and flushes on file descriptors, and the calls on names of files, as every part of the
 // programs makes them: an interrupted call is made again, a short write goes on where it
 // stopped.
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +16,24 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace vt {
+
+// Makes a call again for as long as a signal interrupts it (-1 or a null pointer, errno EINTR);
+// gives its first other result, errno as the call left it. The named wrappers below are this
+// for the calls made most.
+template <class Call>
+auto retrying(Call call) {
+    for (;;) {
+        auto r = call();
+        if constexpr (std::is_pointer_v<decltype(r)>) {
+            if (r != nullptr || errno != EINTR) return r;
+        } else {
+            if (r >= 0 || errno != EINTR) return r;
+        }
+    }
+}
 
 // Writes `bytes` from `done` on (at file offset `at` and after when `at` >= 0, leaving the
 // file position alone). Gives how far it got: short of the end when a write failed, errno
@@ -80,6 +100,29 @@ inline int mkstemp_retrying(const std::string& pattern, std::string& name) {
         fd = ::mkstemp(name.data());
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// read(2), pread(2), ftruncate(2), flock(2), mkdir(2), opendir(3) and waitpid(2).
+inline ssize_t read_retrying(int fd, void* buf, size_t n) {
+    return retrying([&] { return ::read(fd, buf, n); });
+}
+inline ssize_t pread_retrying(int fd, void* buf, size_t n, off_t at) {
+    return retrying([&] { return ::pread(fd, buf, n, at); });
+}
+inline int ftruncate_retrying(int fd, off_t length) {
+    return retrying([&] { return ::ftruncate(fd, length); });
+}
+inline int flock_retrying(int fd, int operation) {
+    return retrying([&] { return ::flock(fd, operation); });
+}
+inline int mkdir_retrying(const std::string& path, mode_t mode) {
+    return retrying([&] { return ::mkdir(path.c_str(), mode); });
+}
+inline DIR* opendir_retrying(const std::string& path) {
+    return retrying([&] { return ::opendir(path.c_str()); });
+}
+inline pid_t waitpid_retrying(pid_t pid, int* status, int options = 0) {
+    return retrying([&] { return ::waitpid(pid, status, options); });
 }
 
 // Brings the folder's entries to the disk, so that a file just made or renamed in it survives a

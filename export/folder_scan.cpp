@@ -83,8 +83,7 @@ FileBytes read_bounded(const std::string& path, size_t limit) {
     char buf[1 << 16];
     while (out.bytes.size() <= limit) {
         size_t want = std::min(sizeof buf, limit + 1 - out.bytes.size());
-        ssize_t n = ::read(fd, buf, want);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = read_retrying(fd, buf, want);
         if (n < 0) {
             out.error = errno;
             out.bytes = std::string();

@@ -68,9 +68,7 @@ std::string ContestDir::absolute_path() const {
 
 std::vector<std::string> ContestDir::entries() const {
     std::vector<std::string> out;
-    DIR* d;
-    do d = opendir(path_.c_str());
-    while (!d && errno == EINTR);
+    DIR* d = opendir_retrying(path_);
     if (!d) fail_errno("cannot read the folder " + path_);
     while (dirent* e = readdir(d)) {
         std::string n = e->d_name;
@@ -168,9 +166,8 @@ std::string ContestDir::read_all(std::string_view name) const {
     std::string out;
     char buf[8192];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = read_retrying(fd, buf, sizeof buf);
         if (n < 0) {
-            if (errno == EINTR) continue;
             close_keeping_errno(fd);
             fail_errno(std::string(name));
         }
@@ -267,8 +264,7 @@ void ContestDir::remove_matching(std::string_view pattern) const {
 std::string ContestDir::make_new_folder(std::string_view folder_name) const {
     std::string name(folder_name);
     // Two wipes in one minute get folders of their own; nothing is ever moved over a file.
-    for (int n = 2; ::mkdir((path_ + "/" + name).c_str(), 0755) != 0; ++n) {
-        if (errno == EINTR) continue;
+    for (int n = 2; mkdir_retrying(path_ + "/" + name, 0755) != 0; ++n) {
         if (errno != EEXIST || n > 99) fail_errno(name);
         name = std::string(folder_name) + "-" + std::to_string(n);
     }

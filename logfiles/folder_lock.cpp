@@ -39,9 +39,7 @@ bool same_file(int fd, const std::string& path) {
 
 std::string holder_text(int fd) {
     char buf[200];
-    ssize_t n;
-    do n = ::pread(fd, buf, sizeof buf - 1, 0);
-    while (n < 0 && errno == EINTR);
+    const ssize_t n = pread_retrying(fd, buf, sizeof buf - 1, 0);
     std::string s = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
     std::string out;
     for (char c : s) {
@@ -57,10 +55,7 @@ void write_holder(int fd, std::string_view program) {
     ::gethostname(host, sizeof host - 1);
     std::string text = std::string(program) + ", process " + std::to_string(::getpid()) +
                        " on host " + host + "\n";
-    int rc;
-    do rc = ::ftruncate(fd, 0);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) return;
+    if (ftruncate_retrying(fd, 0) != 0) return;
     // Only a note for whoever is refused; the lock itself is what counts.
     write_all(fd, text, 0);
 }
@@ -94,9 +89,7 @@ std::string link_target(const std::string& path) {
 bool removed_dangling_link(const std::string& folder, const std::string& path) {
     const int dir = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return false;
-    int rc;
-    do rc = ::flock(dir, LOCK_EX);
-    while (rc != 0 && errno == EINTR);
+    const int rc = flock_retrying(dir, LOCK_EX);
     bool removed = false;
     struct stat link {
     }, target{};
@@ -144,9 +137,7 @@ std::optional<FolderLock::Refusal> FolderLock::acquire(const std::string& folder
         fd_ = -1;
         return cannot_lock("is not a plain file: remove it");
     }
-    int rc;
-    do rc = ::flock(fd_, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
+    const int rc = flock_retrying(fd_, LOCK_EX | LOCK_NB);
     if (rc != 0) {
         const int err = errno;
         std::string who = err == EWOULDBLOCK ? holder_text(fd_) : std::string();

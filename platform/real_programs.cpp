@@ -68,12 +68,10 @@ std::optional<char> read_key(int in_fd) {
     std::optional<char> key;
     for (;;) {
         pollfd p{in_fd, POLLIN, 0};
-        int n = ::poll(&p, 1, 1000);
-        if (n < 0 && errno == EINTR) continue;
+        const int n = retrying([&] { return ::poll(&p, 1, 1000); });
         if (n == 0) continue;
         char buf[32];
-        ssize_t got = n > 0 ? ::read(in_fd, buf, sizeof buf) : -1;
-        if (got < 0 && errno == EINTR) continue;
+        const ssize_t got = n > 0 ? read_retrying(in_fd, buf, sizeof buf) : -1;
         if (got > 0) key = buf[0];
         break;
     }
@@ -95,8 +93,7 @@ bool run_and_wait(const std::vector<std::string>& words) {
     const int err = spawn_program(words, {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP}, nullptr, pid);
     if (err == 0) {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        waitpid_retrying(pid, &status);
     }
     ::sigaction(SIGINT, &old_int, nullptr);
     ::sigaction(SIGQUIT, &old_quit, nullptr);
