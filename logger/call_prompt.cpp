@@ -74,6 +74,22 @@ void Logger::arm_main_keys() {
 }
 
 Stage Logger::call_prompt() {
+    show_call_prompt();
+    if (kill_requested_) {
+        kill_requested_ = false;
+        // The main screen as F6 finds it there: the empty call field and the rate display.
+        put(11, 41, std::string(8, '_'));
+        put(11, 40, std::string(1, char(26)));
+        if (log_.records() > 0 && state_.rate_display_on) refresh_rate_display();
+        return kill_last_contact();
+    }
+    wait_for_call_sign();
+    colors(v_.normal, v_.background);
+    state_.call_entry = state_.field.text;
+    return take_call_entry();
+}
+
+void Logger::show_call_prompt() {
     draw_key_line();
     state_.field.clock_col = 20;
     // The number shown is the band file's count + 1, whatever happened since it was loaded.
@@ -86,8 +102,7 @@ Stage Logger::call_prompt() {
     put(11, 20, p_.clock.time_text());
     if (log_.records() > 0) draw_last_contact_line();
     arm_main_keys();
-    Field& f = state_.field;
-    f = Field{.row = 11, .col = 40, .max = 8, .clock_col = 20};
+    state_.field = Field{.row = 11, .col = 40, .max = 8, .clock_col = 20};
     con_.arm(2, [this] {
         border_back();
         continue_at(review_log(false));
@@ -99,25 +114,19 @@ Stage Logger::call_prompt() {
     });
     colors(v_.bright, v_.background);
     put(11, 60, std::string(9, '_'));
-    if (kill_requested_) {
-        kill_requested_ = false;
-        // The main screen as F6 finds it there: the empty call field and the rate display.
-        put(11, 41, std::string(8, '_'));
-        put(11, 40, std::string(1, char(26)));
-        if (log_.records() > 0 && state_.rate_display_on) refresh_rate_display();
-        return kill_last_contact();
-    }
-    {
-        // A function key served in the wait leaves by an exception: the flag goes with it.
-        club_watch_ = club_ != nullptr;
-        struct Watching {
-            bool& on;
-            ~Watching() { on = false; }
-        } watching{club_watch_};
-        edit_call_prompt_field();
-    }
-    colors(v_.normal, v_.background);
-    state_.call_entry = f.text;
+}
+
+void Logger::wait_for_call_sign() {
+    // A function key served in the wait leaves by an exception: the flag goes with it.
+    club_watch_ = club_ != nullptr;
+    struct Watching {
+        bool& on;
+        ~Watching() { on = false; }
+    } watching{club_watch_};
+    edit_call_prompt_field();
+}
+
+Stage Logger::take_call_entry() {
     const std::string& e = state_.call_entry;
 
     if (e.empty()) {

@@ -156,6 +156,11 @@ class Logger {
     // ---- call-sign prompt and command words
     Stage restart_call_prompt();
     Stage call_prompt();
+    // Its steps: the prompt drawn and its keys armed, the wait for the call sign with the
+    // club's watch, and the call sign or command word taken.
+    void show_call_prompt();
+    void wait_for_call_sign();
+    Stage take_call_entry();
     void arm_main_keys();
     void border_back();  // the border in the background colour
     void draw_key_line();
