@@ -1,7 +1,6 @@
 #include "logfiles/club_layout.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "logfiles/contest_dir.h"
 

@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+
+#include "base/fd_io.h"
 
 namespace vt {
 
@@ -30,13 +31,6 @@ EntryStatus status_of(const struct stat& st) {
     return s;
 }
 
-int open_retrying(const char* path, int flags) {
-    int fd;
-    do fd = ::open(path, flags);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // Up to limit + 1 bytes of the open file from its start, the buffer grown from its size as it
 // was opened; nothing when a read fails.
 std::optional<std::string> read_bounded(int fd, long long size_hint, std::size_t limit) {
@@ -51,8 +45,7 @@ std::optional<std::string> read_bounded(int fd, long long size_hint, std::size_t
             bytes.resize(std::min(bytes.size() * 2, limit + 1));
         }
         const ssize_t n =
-            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
+            pread_retrying(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
         if (n < 0) return std::nullopt;
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
