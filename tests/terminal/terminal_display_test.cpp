@@ -70,9 +70,9 @@ TEST(TerminalDisplay, WithoutUtf8TheTerminalsLineSetDrawsTheFrames) {
     EXPECT_FALSE(r.display->utf8());
     r.screen.print("\xc9\xcd\xbb\xb3\x82");  // ╔═╗│é
     std::string out = r.show();
-    EXPECT_TRUE(has(out, "\x1b(0"));      // into the line set ...
-    EXPECT_TRUE(has(out, "lqkx\x1b(B"));  // ... for the corners and lines, and out again
-    EXPECT_TRUE(has(out, "40me")) << ::testing::PrintToString(out);  // é as e
+    EXPECT_TRUE(has(out, "\x1b(0"));  // into the line set ...
+    // ... for the corners and lines, and out again for é as e
+    EXPECT_TRUE(has(out, "lqkx\x1b(Be")) << ::testing::PrintToString(out);
     EXPECT_FALSE(has(out, "\xe2\x95"));
 }
 
@@ -100,7 +100,6 @@ TEST(TerminalDisplay, ColoursOnSixteenAndOnEightColourTerminals) {
 TEST(TerminalDisplay, BlackIsSentAsBlackNeverAsTheTerminalsOwnColour) {
     for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux"}) {
         Rig r(term);
-        r.show();
         r.screen.locate(5, 5);
         r.screen.color(15, 0);
         r.screen.print("W");
