@@ -56,6 +56,15 @@ void on_ending_signal(int sig) {
     ::raise(sig);
 }
 
+// Stopped from outside (kill -TSTP): the terminal is the shell's while stopped; the continue
+// that follows tells the display to take it back.
+void on_stop_signal(int) {
+    int saved_errno = errno;
+    give_back_terminal();
+    ::raise(SIGSTOP);
+    errno = saved_errno;
+}
+
 void on_wake_signal(int sig) {
     int saved_errno = errno;
     if (sig == SIGCONT) state.continued = 1;
@@ -94,6 +103,7 @@ TerminalSession::TerminalSession(int in_fd, int out_fd) {
     ::sigaltstack(&ss, nullptr);  // a crash from a stack overflow still gets its handler
     for (int sig : ending_signals) install(sig, on_ending_signal, SA_ONSTACK);
     for (int sig : wake_signals) install(sig, on_wake_signal, SA_RESTART);
+    install(SIGTSTP, on_stop_signal, SA_RESTART);
     state.installed = true;
     state.active = true;
 }
@@ -124,6 +134,7 @@ void TerminalSession::release_signals() {
     if (!state.installed) return;
     for (int sig : ending_signals) ::sigaction(sig, &state.old[sig], nullptr);
     for (int sig : wake_signals) ::sigaction(sig, &state.old[sig], nullptr);
+    ::sigaction(SIGTSTP, &state.old[SIGTSTP], nullptr);
     state.installed = false;
 }
 
