@@ -89,11 +89,12 @@ void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
 }
 
 double Logger::ticks_to_next_change() {
+    // One update a second: every live item (the clock, the time since the last contact, the
+    // average, the projection) is drawn at the clock's turn of the second, so the terminal is
+    // woken once a second. The time since the last contact still counts from the contact; its
+    // next second shows at the clock's tick.
     double t = p_.clock.timer();
     double wait = 1.0 - std::fmod(t, 1.0);
-    if (state_.contact_number > 1 && state_.rate_display_on) {
-        wait = std::min(wait, state_.rate.seconds_to_next_second(t));
-    }
     // The timer moves in whole ticks: a change shows at most one tick late.
     return std::clamp(std::ceil(wait * ticks_per_second), 1.0, ticks_per_second);
 }

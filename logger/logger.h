@@ -152,8 +152,8 @@ class Logger {
     void sound(int hz, double ticks);  // ticks already multiplied by the sound switch
     // The tone of a key: cut short when the next key is already waiting.
     void key_sound(int hz, double ticks);
-    // How long a wait loop may sleep before its running clock or rate display must change:
-    // up to the next whole second of the clock or of the time since the last contact.
+    // How long a wait loop may sleep before its running clock and rate display must change:
+    // up to the clock's next whole second, when all of them are drawn.
     double ticks_to_next_change();
     void key_click();
     void refusal_buzz();
