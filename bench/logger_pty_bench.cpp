@@ -1,6 +1,6 @@
 // Runs the real logger on a pseudo-terminal and prints what an operator's laptop pays for it:
-// idle CPU share and terminal bytes at the call-sign prompt, key-to-echo latency, a long paste,
-// start-up and loading times, peak memory. Figures only; nothing here passes or fails.
+// idle CPU share, terminal bytes and updates at the call-sign prompt, key-to-echo latency, a long
+// paste, start-up and loading times, peak memory. Figures only; nothing here passes or fails.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -178,7 +178,14 @@ int main(int argc, char** argv) {
     double cpu0 = c.cpu_seconds();
     size_t bytes0 = c.out.size();
     auto idle_end = Clock::now() + std::chrono::duration<double>(idle_seconds);
-    while (Clock::now() < idle_end) c.pump(100);
+    // An update is a burst of output after a quiet moment: each one wakes the terminal.
+    int updates = 0;
+    auto last_output = Clock::now() - std::chrono::seconds(1);
+    while (Clock::now() < idle_end) {
+        if (c.pump(100) == 0) continue;
+        if (Clock::now() - last_output > std::chrono::milliseconds(50)) ++updates;
+        last_output = Clock::now();
+    }
     double cpu_share = (c.cpu_seconds() - cpu0) / idle_seconds * 100.0;
     double bytes_per_second = static_cast<double>(c.out.size() - bytes0) / idle_seconds;
 
@@ -220,6 +227,7 @@ int main(int argc, char** argv) {
     std::printf("idle CPU at the call prompt     %.3f %% of one core over %.0f s\n", cpu_share,
                 idle_seconds);
     std::printf("terminal bytes per idle second  %.1f\n", bytes_per_second);
+    std::printf("updates per idle second         %.1f\n", updates / idle_seconds);
     std::printf("key to echo, median             %.2f ms (the key click of 0.2 ticks is %.1f ms)\n",
                 lat[lat.size() / 2], 0.2 / 18.2 * 1000);
     std::printf("key to echo, 99th percentile    %.2f ms\n", lat[lat.size() * 99 / 100]);

@@ -155,9 +155,20 @@ class Writer {
         const std::string off = fill_in(caps.rmacs);
         sgr0_ends_line_set_ = !off.empty() && fill_in(caps.sgr0).find(off) != std::string::npos;
     }
+    // Where `from` leaves the terminal, with nothing written yet.
+    static Writer after(const Writer& from) {
+        Writer w(from.caps_, from.t_, from.sgr0_ends_line_set_);
+        return w;
+    }
+    // Takes up what `more` wrote after this one.
+    void append(const Writer& more) {
+        out_ += more.out_;
+        t_ = more.t_;
+    }
 
     const Term& term() const { return t_; }
     std::string& out() { return out_; }
+    const std::string& out() const { return out_; }
 
     void reset_attributes() {
         out_ += fill_in(caps_->sgr0);
@@ -248,6 +259,9 @@ class Writer {
     }
 
   private:
+    Writer(const TerminalCaps* caps, Term t, bool sgr0_ends_line_set)
+        : caps_(caps), t_(t), sgr0_ends_line_set_(sgr0_ends_line_set) {}
+
     // From column `from` to `to` on the cursor's row.
     std::string horizontal(int from, int to) const {
         if (from == to) return {};
@@ -313,42 +327,75 @@ Update render_update(const Shown& last, const Frame& next, const TerminalCaps& c
     const Frame& before = fresh ? base : last.frame;
     up.shown.frame = next;
 
-    // A terminal that wraps at once from the last column would scroll at the last cell.
+    // The runs of changed cells, row by row. A terminal that wraps at once from the last
+    // column would scroll at the last cell: that one is left as it was there.
+    struct Run {
+        int row, from, to;  // columns [from, to)
+    };
+    std::vector<Run> runs;
     const bool skip_corner = caps.auto_margin && !caps.eat_newline;
     for (int r = 0; r < next.rows; ++r) {
         for (int c = 0; c < next.cols; ++c) {
             const Cell& want = next.at(r, c);
             const Cell& had = before.at(r, c);
-            if (!all && want == had) continue;
-            const Look look = look_of(want, caps);
-            if (!all && look.same_as(look_of(had, caps))) continue;
-            if (skip_corner && r == next.rows - 1 && c == next.cols - 1) {
+            bool change =
+                all || (!(want == had) && !look_of(want, caps).same_as(look_of(had, caps)));
+            if (change && skip_corner && r == next.rows - 1 && c == next.cols - 1) {
                 up.shown.frame.at(r, c) = had;
-                continue;
+                change = false;
             }
-            const Term& t = w.term();
-            if (t.row != r || t.col != c) {
-                // Either a move, or the unchanged cells up to here written again.
-                Writer by_move = w;
-                by_move.move(r, c);
-                by_move.pen(look.pen);
-                if (t.row == r && t.col >= 0 && t.col < c && c - t.col <= 8) {
-                    Writer by_cells = w;
-                    for (int g = t.col; g < c; ++g)
-                        by_cells.cell(look_of(next.at(r, g), caps), next.cols);
-                    Writer probe = by_cells;
-                    probe.pen(look.pen);
-                    if (probe.out().size() < by_move.out().size()) {
-                        w = by_cells;
-                    } else {
-                        w.move(r, c);
-                    }
-                } else {
-                    w.move(r, c);
+            if (!change) continue;
+            if (!runs.empty() && runs.back().row == r && runs.back().to == c) {
+                ++runs.back().to;
+            } else {
+                runs.push_back({r, c, c + 1});
+            }
+        }
+    }
+
+    // The way from where `w` leaves the cursor to the start of `run`, its pen set: a move, or
+    // the unchanged cells up to there written again.
+    auto approach = [&](const Writer& from, const Run& run) {
+        const Look look = look_of(next.at(run.row, run.from), caps);
+        Writer by_move = Writer::after(from);
+        by_move.move(run.row, run.from);
+        by_move.pen(look.pen);
+        const Term& t = from.term();
+        if (t.row == run.row && t.col >= 0 && t.col < run.from && run.from - t.col <= 8) {
+            Writer by_cells = Writer::after(from);
+            for (int g = t.col; g < run.from; ++g)
+                by_cells.cell(look_of(next.at(run.row, g), caps), next.cols);
+            by_cells.pen(look.pen);
+            if (by_cells.out().size() < by_move.out().size()) return by_cells;
+        }
+        return by_move;
+    };
+
+    // Next, the run that is cheapest to reach from where the last one ended (the clock and
+    // the counters of an idle second are reached with the shortest moves so); many runs go in
+    // order, to keep the work bounded.
+    const bool nearest_first = runs.size() <= 32;
+    std::vector<bool> done(runs.size(), false);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        std::size_t pick = k;
+        Writer way = approach(w, runs[k]);
+        if (nearest_first) {
+            bool found = false;
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                if (done[i]) continue;
+                Writer other = approach(w, runs[i]);
+                if (!found || other.out().size() < way.out().size()) {
+                    way = std::move(other);
+                    pick = i;
+                    found = true;
                 }
             }
-            w.cell(look, next.cols);
         }
+        done[pick] = true;
+        w.append(way);
+        const Run& run = runs[pick];
+        for (int c = run.from; c < run.to; ++c)
+            w.cell(look_of(next.at(run.row, c), caps), next.cols);
     }
 
     if (next.cursor_visible) {
