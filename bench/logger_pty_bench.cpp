@@ -91,13 +91,14 @@ struct Child {
     }
 };
 
-Child start(const std::string& program, const std::string& folder) {
+Child start(const std::string& program, const std::string& folder,
+            const char* term = "xterm-256color") {
     Child c;
     winsize ws{25, 80, 0, 0};
     c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
     if (c.pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
-        setenv("TERM", "xterm-256color", 1);
+        setenv("TERM", term, 1);
         setenv("VT_SOUND", "off", 1);
         setenv("VT_PRINTER", "none", 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -218,6 +219,27 @@ int main(int argc, char** argv) {
     double paste_seconds = secs(Clock::now() - p0);
     long peak = c.peak_kb();
     stop(c);
+
+    // The idle bytes on each kind of terminal, a few seconds each.
+    std::string by_term;
+    for (const char* term : {"xterm-256color", "xterm", "screen", "linux", "vt220"}) {
+        c = start(program, small, term);
+        c.wait_for("PRINTER", 0, 10);
+        c.send("\r");
+        c.wait_for("clocks", 0, 10);
+        mark = c.out.size();
+        c.send("\r");
+        c.wait_for("F1=Help", mark, 10);
+        for (int i = 0; i < 20; ++i) c.pump(50);
+        const size_t from = c.out.size();
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end) c.pump(100);
+        char figure[64];
+        std::snprintf(figure, sizeof figure, " %s %.1f", term,
+                      static_cast<double>(c.out.size() - from) / 5);
+        by_term += figure;
+        stop(c);
+    }
     std::filesystem::remove_all(small);
 
     std::printf("program                         %s\n", program.c_str());
@@ -228,6 +250,7 @@ int main(int argc, char** argv) {
                 idle_seconds);
     std::printf("terminal bytes per idle second  %.1f\n", bytes_per_second);
     std::printf("updates per idle second         %.1f\n", updates / idle_seconds);
+    std::printf("idle bytes per second by TERM  %s\n", by_term.c_str());
     std::printf("key to echo, median             %.2f ms (the key click of 0.2 ticks is %.1f ms)\n",
                 lat[lat.size() / 2], 0.2 / 18.2 * 1000);
     std::printf("key to echo, 99th percentile    %.2f ms\n", lat[lat.size() * 99 / 100]);
