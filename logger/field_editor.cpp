@@ -91,12 +91,20 @@ void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
 double Logger::ticks_to_next_change() {
     // One update a second: every live item (the clock, the time since the last contact, the
     // average, the projection) is drawn at the clock's turn of the second, so the terminal is
-    // woken once a second. The time since the last contact still counts from the contact; its
-    // next second shows at the clock's tick.
+    // woken once a second. The time since the last contact still counts from the contact.
     double t = p_.clock.timer();
     double wait = 1.0 - std::fmod(t, 1.0);
-    // The timer moves in whole ticks: a change shows at most one tick late.
-    return std::clamp(std::ceil(wait * ticks_per_second), 1.0, ticks_per_second);
+    if (state_.contact_number > 1 && state_.rate_display_on) {
+        // Its second turning within a tick after the clock's: the update waits for it, so that
+        // its seconds count on evenly rather than now at the clock's tick, now at the next.
+        const double later = state_.rate.seconds_to_next_second(t) - wait;
+        if (later >= 0 && later <= 1.0 / ticks_per_second + 1e-6) wait += later;
+    }
+    // The timer moves in whole ticks: a change shows at most one tick late. The wait is whole
+    // ticks and a millisecond more, so that it ends inside the tick it is for: the clock's
+    // second and the timer's are then both turned when the screen is drawn.
+    return std::clamp(std::ceil(wait * ticks_per_second - 1e-6), 1.0, std::ceil(ticks_per_second)) +
+           0.02;
 }
 
 void Logger::edit_field() {

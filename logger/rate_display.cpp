@@ -33,6 +33,12 @@ void RateDisplay::advance(double now) {
     }
 }
 
+double RateDisplay::seconds_to_next_second(double now) const {
+    double since = now - last_contact_base_;
+    if (since < 0) since += seconds_per_day;
+    return 1.0 - std::fmod(since, 1.0);
+}
+
 void RateDisplay::draw(TextScreen& s, const Variant& v, double now, double event_start,
                        int contacts) {
     s.color(v.bright);

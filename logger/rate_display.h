@@ -31,6 +31,8 @@ class RateDisplay {
     void draw_projection(TextScreen& s, const Variant& v, double now, double event_start,
                          int contacts);
 
+    // Seconds from `now` until the time since the last contact turns its next second.
+    double seconds_to_next_second(double now) const;
     // The intervals averaged over, and their sum in seconds.
     int window_contacts() const { return interval_count_ - 1; }
     double window_seconds() const { return interval_sum_; }

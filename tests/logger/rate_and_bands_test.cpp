@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/timebase.h"
 #include "logger/error_trap.h"
 #include "logger_fixture.h"
 
@@ -128,6 +129,44 @@ TEST(Projection, CountsAcrossMidnight) {
     // Twelve hours after an evening start, past midnight.
     rate.draw_projection(s, color_variant(), 6 * 3600, 18 * 3600, 100);
     EXPECT_DOUBLE_EQ(rate.projected_total(), 200);
+}
+
+// Idle at the prompt the screen changes once a second, the clock and the rate display at
+// once, and the time since the last contact counts on by one second at each wake, wherever in
+// the second the contact fell (the timer's ticks do not divide the second evenly).
+TEST(RateDisplay, OneWakeASecondAndTheTimeSinceCountsEvenly) {
+    // Five seconds of the timer's ticks: every way a contact's tick can lie to the seconds.
+    for (int tick = 0; tick < 91; ++tick) {
+        const double phase = tick / ticks_per_second + 0.001;
+        LoggerRun r;
+        r.contest("40-SSB.BND", "Test Club", 11 * 3600);
+        r.records("40-SSB.BND", {record("QQ1AA", "1A-ON", "11:00")});
+        r.m.clock.set(12 * 3600);
+        std::vector<std::string> clock, since;
+        bool watching = false;
+        // What each wait shows, when it differs from the wait before: the updates sent.
+        r.m.keys.on_poll = [&] {
+            if (!watching) return;
+            const std::string c = r.m.row(11).substr(19, 8), s = r.m.row(14).substr(3, 8);
+            if (!clock.empty() && clock.back() == c && since.back() == s) return;
+            clock.push_back(c);
+            since.push_back(s);
+        };
+        // The contact at `phase` into a second; then 30 s at the prompt.
+        r.resume().pause(3 + phase).type("QQ2BB\r").type("1A-ON\r").pause(2).then(
+            [&] { watching = true; });
+        r.m.keys.pause(30).then([&] { watching = false; });
+        r.run();
+        ASSERT_GE(clock.size(), 30u) << phase;
+        EXPECT_LE(clock.size(), 32u) << "updates in 30 s, phase " << phase;
+        for (std::size_t i = 2; i + 1 < since.size(); ++i) {
+            const int a = std::stoi(since[i - 1].substr(6, 2)),
+                      b = std::stoi(since[i].substr(6, 2));
+            EXPECT_EQ((b - a + 60) % 60, 1) << "phase " << phase << ": " << since[i - 1] << " then "
+                                            << since[i] << " at " << clock[i];
+            EXPECT_NE(clock[i - 1], clock[i]) << "phase " << phase;
+        }
+    }
 }
 
 TEST(RateBookkeeping, AverageOverTheWindowAndItsRestart) {
