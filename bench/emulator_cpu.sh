@@ -6,7 +6,8 @@
 #   bench/emulator_cpu.sh [BUILD [SECONDS [PROGRAM...]]]
 #
 # PROGRAMs default to BUILD/VT-COLOR; give more to compare builds side by side. Needs xterm,
-# Xvfb, tmux and python3 (which types the two answers that lead to the prompt inside xterm).
+# Xvfb, tmux and python3 (which types the two answers that lead to the prompt inside xterm); not
+# part of make bench, as it needs those and about four minutes.
 set -u
 build=${1:-build}
 seconds=${2:-30}

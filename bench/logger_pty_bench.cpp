@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     long peak = c.peak_kb();
     stop(c);
 
-    // The idle bytes on each kind of terminal, a few seconds each.
+    // The idle bytes on each kind of terminal, 10 s each.
     std::string by_term;
     for (const char* term : {"xterm-256color", "xterm", "screen", "linux", "vt220"}) {
         c = start(program, small, term);
@@ -232,11 +232,11 @@ int main(int argc, char** argv) {
         c.wait_for("F1=Help", mark, 10);
         for (int i = 0; i < 20; ++i) c.pump(50);
         const size_t from = c.out.size();
-        const auto end = Clock::now() + std::chrono::seconds(5);
+        const auto end = Clock::now() + std::chrono::seconds(10);
         while (Clock::now() < end) c.pump(100);
         char figure[64];
         std::snprintf(figure, sizeof figure, " %s %.1f", term,
-                      static_cast<double>(c.out.size() - from) / 5);
+                      static_cast<double>(c.out.size() - from) / 10);
         by_term += figure;
         stop(c);
     }
