@@ -1,8 +1,10 @@
 #include "club/syncthing.h"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace vt {
 
@@ -129,15 +132,46 @@ bool Syncthing::running() const {
     return r.status == 0 && r.out.find("\"myID\"") != std::string::npos;
 }
 
+std::string Syncthing::folder() const {
+    if (!home_.empty()) return home_;
+    if (!folder_.empty()) return folder_;
+    // Its own default, as it tells it: the folder of "Configuration file:".
+    CommandResult r = run({"serve", "--paths"}, 10);
+    const std::string key = "Configuration file:";
+    if (size_t at = r.out.find(key); r.status == 0 && at != std::string::npos) {
+        size_t from = r.out.find_first_not_of(" \t\r\n", at + key.size());
+        size_t end = from == std::string::npos ? from : r.out.find_first_of("\r\n", from);
+        if (from != std::string::npos) {
+            std::string file = r.out.substr(from, end == std::string::npos ? end : end - from);
+            if (size_t slash = file.rfind('/'); slash != std::string::npos && slash > 0)
+                folder_ = file.substr(0, slash);
+        }
+    }
+    if (folder_.empty()) {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        const char* home = std::getenv("HOME");
+        folder_ = config && *config ? std::string(config) + "/syncthing"
+                                    : std::string(home ? home : "") + "/.config/syncthing";
+    }
+    return folder_;
+}
+
+bool Syncthing::stop() const {
+    return cli({"operations", "shutdown"}).status == 0;
+}
+
 std::optional<std::string> Syncthing::start(double wait_s) const {
-    // Its first start makes its keys and settings; no default folder, only the club's.
+    // Its first start makes its keys and settings; no default folder, only the club's. Its
+    // log is kept in its own folder, so that an error can name where to look.
     std::vector<std::string> serve{"syncthing",    "serve",        "--no-browser",
                                    "--no-restart", "--no-upgrade", "--no-default-folder"};
     for (auto& h : home_args()) serve.push_back(h);
-    if (!home_.empty()) {
-        ::mkdir(home_.c_str(), 0700);
-        serve.push_back("--logfile=" + home_ + "/syncthing.log");
+    const std::string dir = folder();
+    for (size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
+        ::mkdir(dir.substr(0, at).c_str(), 0700);
+        if (at == std::string::npos) break;
     }
+    serve.push_back("--logfile=" + log_file());
     auto argv = argv_of(serve);
     const pid_t pid = ::fork();
     if (pid < 0) return std::string("cannot start syncthing: ") + std::strerror(errno);
@@ -163,8 +197,7 @@ std::optional<std::string> Syncthing::start(double wait_s) const {
         if (running()) return std::nullopt;
         sleep_s(0.5);
     }
-    return std::string("syncthing was started but does not answer; see its log") +
-           (home_.empty() ? std::string() : " in " + home_ + "/syncthing.log");
+    return "syncthing was started but does not answer; see its log, " + log_file();
 }
 
 std::string Syncthing::device_id() const {
@@ -183,8 +216,25 @@ static bool looks_like_device_id(const std::string& s) {
     return true;
 }
 
-std::vector<std::pair<std::string, bool>> Syncthing::connections() const {
-    std::vector<std::pair<std::string, bool>> out;
+int Syncthing::listen_port() const {
+    // The addresses it listens on are the keys of "connectionServiceStatus", as
+    // "tcp://0.0.0.0:22000"; "default" in its settings is that port.
+    CommandResult r = cli({"show", "system"});
+    if (r.status != 0) return 0;
+    for (size_t at = r.out.find("\"tcp://"); at != std::string::npos;
+         at = r.out.find("\"tcp://", at + 1)) {
+        const size_t end = r.out.find('"', at + 1);
+        if (end == std::string::npos) break;
+        const std::string address = r.out.substr(at + 1, end - at - 1);
+        const size_t colon = address.rfind(':');
+        const int port = colon == std::string::npos ? 0 : std::atoi(address.c_str() + colon + 1);
+        if (port > 0 && port < 65536) return port;
+    }
+    return 0;
+}
+
+std::vector<Syncthing::Link> Syncthing::connections() const {
+    std::vector<Link> out;
     CommandResult r = cli({"show", "connections"});
     if (r.status != 0) return out;
     // Each device is a key of the "connections" object: "ID": { ... "connected": true ... }
@@ -193,10 +243,121 @@ std::vector<std::pair<std::string, bool>> Syncthing::connections() const {
         const size_t open = r.out.rfind('"', at - 1);
         if (open == std::string::npos) continue;
         std::string key = r.out.substr(open + 1, at - open - 1);
-        if (looks_like_device_id(key))
-            out.emplace_back(key, json_value(r.out, "connected", at) == "true");
+        if (!looks_like_device_id(key)) continue;
+        Link l;
+        l.device = key;
+        l.connected = json_value(r.out, "connected", at) == "true";
+        l.in_bytes = std::atoll(json_value(r.out, "inBytesTotal", at).c_str());
+        out.push_back(l);
     }
     return out;
+}
+
+namespace {
+
+// A connected socket to HOST:PORT within `timeout_s`, or -1.
+int connect_to(const std::string& host, const std::string& port, double timeout_s) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return -1;
+    int fd = -1;
+    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) continue;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) break;
+        pollfd p{fd, POLLOUT, 0};
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (errno == EINPROGRESS && ::poll(&p, 1, static_cast<int>(timeout_s * 1000)) == 1 &&
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+            break;
+        ::close(fd);
+        fd = -1;
+    }
+    ::freeaddrinfo(found);
+    return fd;
+}
+
+// The trimmed standard output of a command that printed one value.
+std::string one_line(const CommandResult& r) {
+    if (r.status != 0) return {};
+    std::string v = r.out;
+    while (!v.empty() && (v.back() == '\n' || v.back() == '\r' || v.back() == ' ')) v.pop_back();
+    return v.find('\n') == std::string::npos ? v : std::string();
+}
+
+}  // namespace
+
+std::optional<std::string> Syncthing::rest_get(const std::string& path) const {
+    const std::string address = one_line(cli({"config", "gui", "raw-address", "get"}));
+    const std::string key = one_line(cli({"config", "gui", "apikey", "get"}));
+    const size_t colon = address.rfind(':');
+    if (address.empty() || key.empty() || colon == std::string::npos) return std::nullopt;
+    std::string host = address.substr(0, colon), port = address.substr(colon + 1);
+    if (host.size() > 1 && host.front() == '[') host = host.substr(1, host.size() - 2);
+    // Listening on every address: this machine's own is one of them.
+    if (host.empty() || host == "0.0.0.0") host = "127.0.0.1";
+    if (host == "::") host = "::1";
+    const int fd = connect_to(host, port, 5);
+    if (fd < 0) return std::nullopt;
+    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + address +
+                                "\r\nX-API-Key: " + key + "\r\nConnection: close\r\n\r\n";
+    std::string reply;
+    bool sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(request.size());
+    const double deadline = now_s() + 10;
+    while (sent && now_s() < deadline && reply.size() < (1u << 20)) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) continue;
+        char buf[4096];
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        reply.append(buf, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    const size_t body = reply.find("\r\n\r\n");
+    if (reply.rfind("HTTP/1.", 0) != 0 || reply.size() < 12 || reply.compare(9, 3, "200") != 0 ||
+        body == std::string::npos)
+        return std::nullopt;
+    return reply.substr(body + 4);
+}
+
+Syncthing::Arrival Syncthing::folder_arrival(const std::string& folder_id) const {
+    Arrival a;
+    const std::string me = device_id();
+    CommandResult shared = cli({"config", "folders", folder_id, "devices", "list"});
+    if (shared.status != 0) return a;
+    std::vector<std::string> others;
+    for (size_t at = 0; at < shared.out.size();) {
+        size_t end = shared.out.find('\n', at);
+        if (end == std::string::npos) end = shared.out.size();
+        std::string id = shared.out.substr(at, end - at);
+        while (!id.empty() && (id.back() == '\r' || id.back() == ' ')) id.pop_back();
+        if (looks_like_device_id(id) && id != me) others.push_back(id);
+        at = end + 1;
+    }
+    a.shared_with_others = !others.empty();
+    if (others.empty()) return a;
+    // Nothing still to fetch here...
+    auto local = rest_get("/rest/db/status?folder=" + folder_id);
+    if (!local || json_value(*local, "state") != "idle" ||
+        json_value(*local, "needTotalItems") != "0")
+        return a;
+    // ...and the index of at least one other device has come (its sequence is past 0).
+    for (const auto& id : others) {
+        auto c = rest_get("/rest/db/completion?folder=" + folder_id + "&device=" + id);
+        if (!c) continue;
+        const std::string seq = json_value(*c, "sequence");
+        if (!seq.empty() && seq != "0") {
+            a.arrived = true;
+            a.from = id;
+            return a;
+        }
+    }
+    return a;
 }
 
 std::string json_value(const std::string& json, const std::string& key, size_t from) {

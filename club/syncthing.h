@@ -29,15 +29,43 @@ class Syncthing {
     // Starts it in the background for this user, detached from this terminal, and waits until
     // it answers (up to `wait_s`). The error text when it cannot.
     std::optional<std::string> start(double wait_s = 40) const;
+    // Asks it to end (its own shutdown); false when none answered.
+    bool stop() const;
     std::string device_id() const;
-    // Device id -> connected now.
-    std::vector<std::pair<std::string, bool>> connections() const;
+    // The port it listens on for other laptops (22000 unless set otherwise); 0 when unknown.
+    int listen_port() const;
+
+    struct Link {
+        std::string device;
+        bool connected = false;
+        long long in_bytes = 0;  // all it received from that device on this connection
+    };
+    std::vector<Link> connections() const;
+
+    // The folder that holds its keys, settings and database: the home given, else its own
+    // default. Its log is kept there, in syncthing.log.
+    std::string folder() const;
+    std::string log_file() const { return folder() + "/syncthing.log"; }
+
+    // Whether this laptop holds the folder `folder_id` as at least one other device has it:
+    // that device's index has arrived and nothing of the folder is still to be fetched.
+    // Syncthing tells completion per device; nothing is claimed before it says so.
+    struct Arrival {
+        bool shared_with_others = false;  // the folder is shared with another device
+        bool arrived = false;
+        std::string from;  // the device it arrived from
+    };
+    Arrival folder_arrival(const std::string& folder_id) const;
+
+    // A GET of its REST interface on this machine; nothing when it does not answer with 200.
+    std::optional<std::string> rest_get(const std::string& path) const;
 
     const std::string& home() const { return home_; }
 
   private:
     std::vector<std::string> home_args() const;
     std::string home_;
+    mutable std::string folder_;  // found once
 };
 
 // The value of `"key": "..."` or `"key": value` after `from` in a JSON text; empty when none.

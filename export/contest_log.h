@@ -56,11 +56,6 @@ struct BandSource {
     size_t folder = 0;  // index into ContestLog::folders
 };
 
-// The largest band file the logger can leave: its most contacts, and a record cut off while it
-// was written. Anything larger is no band file, and is not read.
-inline constexpr size_t max_band_file_bytes =
-    static_cast<size_t>(max_contacts) * record_size + record_size - 1;
-
 // A name of the *.BND form, any letter case.
 bool has_bnd_extension(std::string_view name);
 

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace vt {
+#include "logfiles/club_layout.h"
 
-inline const char* const club_file = "CLUB.DAT";
-inline const char* const station_file = "STATION.DAT";
+namespace vt {
 
 // One folder of band files and state files.
 struct StationFolder {
@@ -39,8 +38,5 @@ struct FolderSet {
 // for a folder named twice, a station that is there twice (a club folder and one of its
 // stations, two copies of one station) and a club folder without stations.
 FolderSet find_folders(const std::vector<std::string>& dirs);
-
-// The quoted items of a state file, one a line, quotes and the blanks around them dropped.
-std::vector<std::string> state_lines(std::string_view text);
 
 }  // namespace vt

@@ -1,9 +1,12 @@
 #!/bin/bash
 # A club of two laptops on one machine: two Syncthing instances with homes of their own,
 # listening on 127.0.0.1 only, each with its own copy of the club folder and a logger in its
-# own station. A call logged on one is a duplicate on the other once it has arrived; with one
-# Syncthing stopped both go on logging, and once it is back both copies are the same, with no
-# conflict file and nothing lost.
+# own station. Laptop A starts the club; laptop B joins it and claims its station only once the
+# club folder has arrived. A call logged on one is a duplicate on the other once it has
+# arrived; with one Syncthing stopped both go on logging, and once it is back both copies are
+# the same, with no conflict file and nothing lost. A laptop that stops answering is shown
+# silent; B takes A's station over; vt-club stop and start bring A's Syncthing down and back.
+# When the run fails, each Syncthing's own log is kept in the build's Testing folder.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 command -v syncthing >/dev/null 2>&1 || { echo "syncthing is not installed: skipped"; exit 77; }
@@ -14,30 +17,48 @@ a="$root/a/FD2027" b="$root/b/FD2027"
 e2e_at_exit st_cleanup
 
 h1="$root/h1" h2="$root/h2"
+ST_LOG_HOMES="$h1 $h2" ST_KEEP_FOLDERS="$root/a $root/b"
+e2e_at_exit st_keep_logs
 l1=$(pick_port); g1=$(pick_port); l2=$(pick_port); g2=$(pick_port)
 make_home "$h1" "$g1" "$l1"
 make_home "$h2" "$g2" "$l2"
+club_a() { VT_SYNCTHING_HOME=$h1 VT_MACHINE_ID=laptop-a "$E2E_BUILD/vt-club" "$@"; }
+club_b() { VT_SYNCTHING_HOME=$h2 VT_MACHINE_ID=laptop-b "$E2E_BUILD/vt-club" "$@"; }
 
-# Laptop A: vt-club starts its Syncthing itself; its process id comes from Syncthing.
-out=$(VT_SYNCTHING_HOME=$h1 VT_MACHINE_ID=laptop-a "$E2E_BUILD/vt-club" init "$a" --station STN1 --club "Test Club") ||
-    e2e_fail "init on laptop A: $out"
+# Laptop A starts the club: vt-club starts its Syncthing itself; its process id comes from
+# Syncthing. The logger's first start there wrote the club's name into the station.
+out=$(club_a init "$a" --station STN1 --club "Test Club") || e2e_fail "init on laptop A: $out"
 ST_PIDS="$ST_PIDS $(st_pid "$h1")"
 id1=$(echo "$out" | sed -n 's/^Device ID *//p')
-# Laptop B: its Syncthing already runs.
+# The address the ID@tcp://ADDRESS:PORT form needs: this laptop's, with the port it listens on.
+echo "$out" | grep "^Address" | grep -qv "@tcp://[0-9.]*:$l1\$" && e2e_fail "init's address: $out"
+printf '"Test Club"\r\n' >"$a/STN1/ClubName.DAT"
+# Laptop B, whose Syncthing already runs, joins: no station claimed before the club arrived.
 start_st "$h2"
-out=$(VT_SYNCTHING_HOME=$h2 VT_MACHINE_ID=laptop-b "$E2E_BUILD/vt-club" init "$b" --station STN2 --club "Test Club") ||
-    e2e_fail "init on laptop B: $out"
+out=$(club_b init "$b") || e2e_fail "init on laptop B: $out"
+echo "$out" | grep -q "^Station      none claimed yet" || e2e_fail "B claimed a station: $out"
 id2=$(echo "$out" | sed -n 's/^Device ID *//p')
 [ -n "$id1" ] && [ -n "$id2" ] || e2e_fail "no device IDs: '$id1' '$id2'"
+out=$(club_b init "$b" --station STN1 2>&1) && e2e_fail "B claimed a station before joining: $out"
+echo "$out" | grep -q "shares .* with no other laptop yet" || e2e_fail "B's refusal: $out"
+[ ! -e "$b/STN1" ] || e2e_fail "a refused claim left $b/STN1"
 [ "$(syncthing cli --home="$h1" config options global-ann-enabled get)" = false ] ||
     e2e_fail "global discovery left on"
 [ "$(syncthing cli --home="$h1" config folders vt-fd2027 fswatcher-delays get)" = 1 ] ||
     e2e_fail "watcher delay not set"
-VT_SYNCTHING_HOME=$h1 "$E2E_BUILD/vt-club" join "$a" "$id2@tcp://127.0.0.1:$l2" >"$root/join" 2>&1 || { head -5 "$root/join"; e2e_fail "join on A"; }
-VT_SYNCTHING_HOME=$h2 "$E2E_BUILD/vt-club" join "$b" "$id1@tcp://127.0.0.1:$l1" >/dev/null || e2e_fail "join on B"
-wait_for 60 test -f "$b/STN1/STATION.DAT" || e2e_fail "laptop B never got STN1"
+# A club folder made by hand is not in Syncthing: join says so, without Syncthing's help text.
+mkdir -p "$root/hand/FD" && printf '"Hand Club"\r\n' >"$root/hand/FD/CLUB.DAT"
+out=$(club_a join "$root/hand/FD" "$id2" 2>&1) && e2e_fail "join on a folder not shared: $out"
+echo "$out" | grep -q "run vt-club init" && ! echo "$out" | grep -qi "help topic" ||
+    e2e_fail "join on a hand-made club folder: $out"
+club_a join "$a" "$id2@tcp://127.0.0.1:$l2" >"$root/join" 2>&1 || { head -5 "$root/join"; e2e_fail "join on A"; }
+club_b join "$b" "$id1@tcp://127.0.0.1:$l1" >/dev/null || e2e_fail "join on B"
+# B waits for the club folder, then claims its station; the club's name comes from the club.
+out=$(club_b init "$b" --station STN2 2>&1) || e2e_fail "B's claim: $out"
+[ -f "$b/STN1/STATION.DAT" ] || e2e_fail "B claimed before STN1 had arrived"
+grep -q '^"Test Club"' "$b/CLUB.DAT" || e2e_fail "B's club name: $(cat "$b/CLUB.DAT")"
 wait_for 30 test -f "$a/STN2/STATION.DAT" || e2e_fail "laptop A never got STN2"
-echo "ok: two laptops share the club folder"
+echo "ok: laptop B joins the club, and claims its station once the club folder has arrived"
 
 for s in "$a/STN1" "$b/STN2"; do
     printf '"Test Club"\r\n' >"$s/ClubName.DAT"
@@ -77,7 +98,7 @@ echo "ok: a contact of another station is a duplicate and counts in the club's t
 
 # A's Syncthing stops: both go on logging; once it runs again both copies are the same.
 for p in $(st_pid "$h1"); do kill "$p"; done
-for p in $(st_pid "$h1"); do wait_for 10 sh -c "! kill -0 $p 2>/dev/null"; done
+wait_for 10 st_gone "$h1" || e2e_fail "syncthing of laptop A did not end"
 log_contact one QQ2AAA 1ANH
 log_contact two QQ3BBB 3ACT
 e2e_wait two "Grand Total       2" || e2e_fail "laptop B stopped logging"
@@ -90,20 +111,43 @@ done
 conflicts=$(find "$root" -name '*sync-conflict*')
 [ -z "$conflicts" ] || e2e_fail "conflict files: $conflicts"
 grep -q "QQ2AAA" "$a/STN1/40-SSB.BND" && grep -q "QQ3BBB" "$a/STN2/40-SSB.BND" || e2e_fail "a contact was lost"
-VT_SYNCTHING_HOME=$h1 VT_MACHINE_ID=laptop-a "$E2E_BUILD/vt-club" status "$a" >"$root/status" ||
-    e2e_fail "status failed"
-grep -q "^STN2: laptop laptop-b, connected" "$root/status" || { cat "$root/status"; e2e_fail "status does not show STN2 connected"; }
+club_a status "$a" >"$root/status" || e2e_fail "status failed"
+grep -q "^Club Test Club in " "$root/status" || { cat "$root/status"; e2e_fail "status: club name"; }
+grep -q "^STN2: laptop .*(laptop-b), connected" "$root/status" || { cat "$root/status"; e2e_fail "status does not show STN2 connected"; }
 grep -q "^Club total 3 contacts: 40-SSB 3" "$root/status" || { cat "$root/status"; e2e_fail "status total"; }
 echo "ok: with a laptop off the network both go on, and the copies converge without conflict"
+
+# B's Syncthing stops answering but its connection stays open (as a laptop cut off): a minute
+# on, A's status calls it silent though Syncthing still has it connected.
+st2=$(st_pid "$h2")
+for p in $st2; do kill -STOP "$p"; done
+sleep 1
+club_a status "$a" >"$root/status" || e2e_fail "status failed"
+sleep 61
+club_a status "$a" >"$root/status" || e2e_fail "status failed"
+for p in $st2; do kill -CONT "$p"; done
+grep -q "^STN2: laptop .*(laptop-b), silent$" "$root/status" &&
+    grep -q "(laptop-b): silent, last heard [0-9:]* UTC ([0-9]* s ago); STN2$" "$root/status" ||
+    { cat "$root/status"; e2e_fail "status does not call laptop B silent"; }
+echo "ok: a laptop heard nothing from for a minute is silent"
 
 # Laptop B replaces laptop A's station: refused unless told, then its claim reaches A.
 e2e_type one END; e2e_keys one Enter
 e2e_wait one "Quit and Exit" && e2e_keys one Y
-VT_SYNCTHING_HOME=$h2 VT_MACHINE_ID=laptop-b "$E2E_BUILD/vt-club" init "$b" --station STN1 >/dev/null 2>&1 &&
-    e2e_fail "another laptop's station taken without --take-over"
-VT_SYNCTHING_HOME=$h2 VT_MACHINE_ID=laptop-b "$E2E_BUILD/vt-club" init "$b" --station STN1 --take-over >/dev/null ||
-    e2e_fail "--take-over refused"
+club_b init "$b" --station STN1 >/dev/null 2>&1 && e2e_fail "another laptop's station taken without --take-over"
+club_b init "$b" --station STN1 --take-over >/dev/null || e2e_fail "--take-over refused"
 wait_for 30 grep -q laptop-b "$a/STN1/STATION.DAT" || e2e_fail "the new claim never reached laptop A"
 [ -z "$(find "$root" -name '*sync-conflict*')" ] || e2e_fail "the take-over made a conflict"
 echo "ok: a replacing laptop takes a station over"
+
+# vt-club stop ends A's Syncthing (as before a shut-down); vt-club start brings it back (as
+# after a reboot) and what B logged meanwhile arrives.
+club_a stop >"$root/stop" || e2e_fail "stop: $(cat "$root/stop")"
+wait_for 10 st_gone "$h1" || e2e_fail "vt-club stop left syncthing running"
+log_contact two QQ4DDD 2AON
+club_a start >"$root/start" || e2e_fail "start: $(cat "$root/start")"
+grep -q "its log: $h1/syncthing.log" "$root/start" || e2e_fail "start: $(cat "$root/start")"
+ST_PIDS="$ST_PIDS $(st_pid "$h1")"
+wait_for 60 grep -q QQ4DDD "$a/STN2/40-SSB.BND" || e2e_fail "nothing arrived after vt-club start"
+echo "ok: vt-club stop and start"
 echo "PASS"

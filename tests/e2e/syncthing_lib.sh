@@ -4,7 +4,9 @@
 #   make_home HOME GUI_PORT LISTEN_PORT   keys and settings of a new instance
 #   start_st HOME                         starts it and waits until it answers
 #   st_pid HOME                           its processes' ids
+#   st_gone HOME                          true when none of them runs
 #   st_cleanup                            ends every instance this run started
+#   st_keep_logs HOME...                  on a failed run, keeps each home's syncthing.log
 #   pick_port                             a free TCP port
 #   wait_for SECONDS COMMAND...           until the command succeeds
 st_fail() { echo "FAIL: $*"; exit 1; }
@@ -20,10 +22,33 @@ st_cleanup() {
     done
 }
 
+# Called at exit: when the run failed, each Syncthing's own log is copied out of the run's
+# folder (which is removed) into the build's Testing folder, and its end is shown.
+# ST_KEEP_FOLDERS: folders whose listing (sizes, times) is kept beside the logs.
+ST_LOG_HOMES="" ST_KEEP_FOLDERS=""
+st_keep_logs() {
+    local rc=${status:-0} h keep
+    [ "$rc" = 0 ] || [ "$rc" = 77 ] && return 0
+    keep="$E2E_BUILD/Testing/club-sync-logs/$(date -u +%Y%m%dT%H%M%S)-$$"
+    mkdir -p "$keep" || return 0
+    # shellcheck disable=SC2086
+    [ -z "$ST_KEEP_FOLDERS" ] || ls -laR --time-style=full-iso $ST_KEEP_FOLDERS >"$keep/folders.txt" 2>&1
+    for h in $ST_LOG_HOMES; do
+        syncthing cli --home="$h" show connections >"$keep/$(basename "$h")-connections.json" 2>&1
+        [ -f "$h/syncthing.log" ] || continue
+        cp "$h/syncthing.log" "$keep/$(basename "$h").log"
+        echo "---- end of $(basename "$h")'s syncthing.log (whole in $keep) ----"
+        tail -n 30 "$h/syncthing.log"
+    done
+}
+
 port_free() { ! ss -Htln "sport = :$1" 2>/dev/null | grep -q .; }
+# Never one already picked in this run: the instances bind theirs only when they start.
+# Called as $(pick_port), so the picks are kept in a file, not a variable.
 pick_port() {
-    local p=$(( 20000 + (RANDOM % 20000) ))
-    while ! port_free "$p"; do p=$((p + 1)); done
+    local p=$(( 20000 + (RANDOM % 20000) )) picked="$E2E_ROOT/picked-ports"
+    while ! port_free "$p" || grep -qx "$p" "$picked" 2>/dev/null; do p=$((p + 1)); done
+    echo "$p" >>"$picked"
     echo "$p"
 }
 
@@ -49,6 +74,7 @@ st_pid() {
         { tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null | grep -qF -- "--home=$1 " && echo "${p#/proc/}"
     done
 }
+st_gone() { [ -z "$(st_pid "$1")" ]; }
 st_up() { syncthing cli --home="$1" show system >/dev/null 2>&1; }
 start_st() {
     setsid syncthing serve --no-browser --no-restart --no-upgrade --home="$1" \
