@@ -15,6 +15,9 @@ bool is_letter(char c) {
     return static_cast<unsigned char>(c) > 64;
 }
 
+// How often a radio's exchange is taken on while the logger waits.
+constexpr double rig_wake = 0.25;
+
 }  // namespace
 
 void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
@@ -93,13 +96,19 @@ double Logger::ticks_to_next_change() {
     // average, the projection) is drawn at the clock's turn of the second, so the terminal is
     // woken once a second. The time since the last contact still counts from the contact.
     double t = p_.clock.timer();
-    double wait = 1.0 - std::fmod(t, 1.0);
+    const double to_clock = 1.0 - std::fmod(t, 1.0);
+    double wait = to_clock;
     if (state_.contact_number > 1 && state_.rate_display_on) {
         // Its second turning within a tick after the clock's: the update waits for it, so that
         // its seconds count on evenly rather than now at the clock's tick, now at the next.
         const double later = state_.rate.seconds_to_next_second(t) - wait;
         if (later >= 0 && later <= 1.0 / ticks_per_second + 1e-6) wait += later;
     }
+    // A radio is asked twice a second and its answer taken at the next wake: it wakes the
+    // logger every quarter second, but a wake that changes no cell sends nothing, and none
+    // falls between the clock's turn and the update that waits for the time since.
+    if (p_.rig && std::ceil(rig_wake * ticks_per_second) < std::ceil(to_clock * ticks_per_second - 1e-6))
+        wait = std::min(wait, rig_wake);
     // The timer moves in whole ticks: a change shows at most one tick late. The wait is whole
     // ticks and a millisecond more, so that it ends inside the tick it is for: the clock's
     // second and the timer's are then both turned when the screen is drawn.
@@ -121,6 +130,7 @@ void Logger::edit_field() {
             l.put(11, clock_col, l.p_.clock.time_text());
             if (rate_shown()) l.refresh_rate_display();
             if (l.club_watch_) l.watch_club();
+            l.show_radio();
         }
         Key wait_for_key() override { return l.con_.poll(l.ticks_to_next_change()); }
         void key_came() override {
@@ -137,6 +147,18 @@ void Logger::edit_field() {
 void Logger::edit_call_field() {
     state_.field.chars = charset::call_sign;
     edit_field();
+}
+
+void Logger::edit_call_prompt_field() {
+    // Only the call-sign prompt shows the band guard, however its field is left.
+    struct AtCallField {
+        bool& at;
+        explicit AtCallField(bool& a) : at(a) { at = true; }
+        ~AtCallField() { at = false; }
+        AtCallField(const AtCallField&) = delete;
+        AtCallField& operator=(const AtCallField&) = delete;
+    } at_call_field(at_call_field_);
+    edit_call_field();
 }
 
 }  // namespace vt
