@@ -99,6 +99,14 @@ struct TerminalDisplay::Impl {
         redraw_all();
     }
 
+    // To another program that shows its text in this program's own screen: cleared, the
+    // attributes off and the cursor shown, the shell's screen left as it was found.
+    void lend() {
+        send(fill_in(caps.sgr0) + fill_in(caps.clear) + fill_in(caps.cnorm));
+        shell_mode();
+        redraw_all();
+    }
+
     void read_size() {
         winsize ws{};
         int r = 0, c = 0;
@@ -191,6 +199,13 @@ void TerminalDisplay::suspend() {
     Impl& m = *impl_;
     if (m.ended || m.suspended) return;
     m.leave();
+    m.suspended = true;
+}
+
+void TerminalDisplay::lend() {
+    Impl& m = *impl_;
+    if (m.ended || m.suspended) return;
+    m.lend();
     m.suspended = true;
 }
 

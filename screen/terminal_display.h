@@ -36,6 +36,11 @@ class TerminalDisplay : public Display {
     // back; the next refresh draws everything again.
     void suspend();
     void resume();
+    // Hands the terminal over to a program that shows a text (the operator's guide) in this
+    // program's own screen: the shell's screen stays as it was found, whatever the program
+    // writes. A pager that switches screens itself leaves the shell's as it found it too.
+    // resume() takes the terminal back.
+    void lend();
     // Draws everything again at the next refresh (the terminal's contents are unknown).
     void redraw_all();
     // After the program was stopped and continued: the terminal's modes are set again (the
