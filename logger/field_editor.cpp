@@ -106,9 +106,11 @@ double Logger::ticks_to_next_change() {
     }
     // A radio is asked twice a second and its answer taken at the next wake: it wakes the
     // logger every quarter second, but a wake that changes no cell sends nothing, and none
-    // falls between the clock's turn and the update that waits for the time since.
-    if (p_.rig && std::ceil(rig_wake * ticks_per_second) < std::ceil(to_clock * ticks_per_second - 1e-6))
-        wait = std::min(wait, rig_wake);
+    // falls between the clock's turn and the update that waits for the time since. The timer
+    // may lag the clock by a tick: the radio's wake ends a tick before the clock's turn or
+    // is not taken.
+    const double rig_ticks = std::ceil(rig_wake * ticks_per_second - 1e-6) + 0.02;
+    if (p_.rig && to_clock * ticks_per_second - 1.0 > rig_ticks) wait = std::min(wait, rig_wake);
     // The timer moves in whole ticks: a change shows at most one tick late. The wait is whole
     // ticks and a millisecond more, so that it ends inside the tick it is for: the clock's
     // second and the timer's are then both turned when the screen is drawn.
@@ -124,22 +126,37 @@ void Logger::edit_field() {
         explicit Surroundings(Logger& logger) : l(logger) {}
         bool rate_shown() const { return l.state_.contact_number > 1 && l.state_.rate_display_on; }
         void show_live_items(int clock_col) override {
-            // Midnight: the time since the last contact counts on across it (the rate display
-            // takes the day's turn), so the timer is not restarted and no seconds are lost.
-            if (l.p_.clock.timer() <= 1.0) l.put(15, 1, std::string(78, ' '));
-            l.put(11, clock_col, l.p_.clock.time_text());
-            if (rate_shown()) l.refresh_rate_display();
-            if (l.club_watch_) l.watch_club();
+            // A wake between the clock's turns is the radio's: only the radio is drawn then,
+            // so that the rest (the time since the last contact turns at its own moment)
+            // changes at the clock's tick alone and an idle second is one update.
+            const std::string now = l.p_.clock.time_text();
+            if (key_since_ || now != drawn_time_ || l.con_.served() != served_) {
+                key_since_ = false;
+                drawn_time_ = now;
+                served_ = l.con_.served();
+                // Midnight: the time since the last contact counts on across it (the rate
+                // display takes the day's turn), so the timer is not restarted and no seconds
+                // are lost.
+                if (l.p_.clock.timer() <= 1.0) l.put(15, 1, std::string(78, ' '));
+                l.put(11, clock_col, now);
+                if (rate_shown()) l.refresh_rate_display();
+                if (l.club_watch_) l.watch_club();
+            }
             l.show_radio();
         }
         Key wait_for_key() override { return l.con_.poll(l.ticks_to_next_change()); }
         void key_came() override {
+            key_since_ = true;
             // The time since the last contact as the key came: ENTER takes it for the interval.
             if (rate_shown()) l.state_.rate.advance(l.p_.clock.timer());
         }
         void click() override { l.key_click(); }
         void limit() override { l.limit_signal(); }
         void refusal() override { l.refusal_buzz(); }
+
+        std::string drawn_time_;  // the clock as the live items were last drawn
+        long served_ = -1;
+        bool key_since_ = true;
     } around(*this);
     vt::edit_field(state_.field, p_.screen, around);
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "base/timebase.h"
 #include "logger/error_trap.h"
 #include "logger_fixture.h"
+#include "tests/support/fake_radio.h"
 
 namespace vt::test {
 namespace {
@@ -133,12 +135,17 @@ TEST(Projection, CountsAcrossMidnight) {
 
 // Idle at the prompt the screen changes once a second, the clock and the rate display at
 // once, and the time since the last contact counts on by one second at each wake, wherever in
-// the second the contact fell (the timer's ticks do not divide the second evenly).
+// the second the contact fell (the timer's ticks do not divide the second evenly). A radio
+// that answers the same each time wakes the prompt more often and changes nothing of that.
 TEST(RateDisplay, OneWakeASecondAndTheTimeSinceCountsEvenly) {
     // Five seconds of the timer's ticks: every way a contact's tick can lie to the seconds.
-    for (int tick = 0; tick < 91; ++tick) {
+    for (int run = 0; run < 2 * 91; ++run) {
+        const int tick = run % 91;
+        const bool with_radio = run >= 91;
         const double phase = tick / ticks_per_second + 0.001;
         LoggerRun r;
+        std::optional<RadioOn> radio;
+        if (with_radio) radio.emplace(r.m);
         r.contest("40-SSB.BND", "Test Club", 11 * 3600);
         r.records("40-SSB.BND", {record("QQ1AA", "1A-ON", "11:00")});
         r.m.clock.set(12 * 3600);
@@ -158,12 +165,14 @@ TEST(RateDisplay, OneWakeASecondAndTheTimeSinceCountsEvenly) {
         r.m.keys.pause(30).then([&] { watching = false; });
         r.run();
         ASSERT_GE(clock.size(), 30u) << phase;
-        EXPECT_LE(clock.size(), 32u) << "updates in 30 s, phase " << phase;
+        EXPECT_LE(clock.size(), 32u)
+            << "updates in 30 s, phase " << phase << ", radio " << with_radio;
         for (std::size_t i = 2; i + 1 < since.size(); ++i) {
             const int a = std::stoi(since[i - 1].substr(6, 2)),
                       b = std::stoi(since[i].substr(6, 2));
-            EXPECT_EQ((b - a + 60) % 60, 1) << "phase " << phase << ": " << since[i - 1] << " then "
-                                            << since[i] << " at " << clock[i];
+            EXPECT_EQ((b - a + 60) % 60, 1)
+                << "phase " << phase << ", radio " << with_radio << ": " << since[i - 1] << " then "
+                << since[i] << " at " << clock[i];
             EXPECT_NE(clock[i - 1], clock[i]) << "phase " << phase;
         }
     }
