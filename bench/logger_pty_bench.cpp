@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
     std::string small = folder_with(3);
     c = start(program, small);
     at_prompt(c);
-    const double idle_seconds = 10;
+    const double idle_seconds = 30;  // a minute's turn of the clock falls in about half the runs
     const Idle idle = idle_for(c, idle_seconds);
 
     std::vector<double> lat;
