@@ -217,6 +217,57 @@ bool at_prompt(Child& c) {
     return true;
 }
 
+// Hamlib's own daemon with its dummy radio (rigctld -m 1) on a free port of 127.0.0.1, when
+// it is installed; ended by its process id.
+struct DummyRigctld {
+    pid_t pid = -1;
+    int port = 0;
+    DummyRigctld() {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(s, reinterpret_cast<sockaddr*>(&a), len) == 0 &&
+            ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+        ::close(s);
+        if (port == 0) return;
+        pid = fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string p = std::to_string(port);
+            execlp("rigctld", "rigctld", "-m", "1", "-T", "127.0.0.1", "-t", p.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Up once it takes a connection.
+        for (int i = 0; i < 50; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const bool up = ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            ::close(c);
+            int st = 0;
+            if (up) return;
+            if (waitpid(pid, &st, WNOHANG) == pid) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        stop();
+    }
+    bool running() const { return pid > 0; }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        pid = -1;
+    }
+    ~DummyRigctld() { stop(); }
+    DummyRigctld(const DummyRigctld&) = delete;
+    DummyRigctld& operator=(const DummyRigctld&) = delete;
+};
+
 // Key to echo at the call-sign prompt, in ms, sorted: a letter and its rubout, `n` keys.
 std::vector<double> echo_times(Child& c, int n) {
     std::vector<double> lat;
@@ -332,6 +383,20 @@ int main(int argc, char** argv) {
     const Idle slow_idle = idle_for(c, idle_seconds);
     const std::vector<double> radio_lat = echo_times(c, 400);
     stop(c);
+
+    // Hamlib's dummy radio through the real rigctld.
+    DummyRigctld dummy;
+    Idle dummy_idle;
+    bool dummy_shown = false;
+    if (dummy.running()) {
+        c = start(program, with_radio, "rigctld:127.0.0.1:" + std::to_string(dummy.port));
+        at_prompt(c);
+        dummy_shown = c.wait_for("145.000 FM", 0, 10);
+        for (int i = 0; i < 20; ++i) c.pump(50);
+        dummy_idle = idle_for(c, idle_seconds);
+        stop(c);
+        dummy.stop();
+    }
     std::filesystem::remove_all(with_radio);
 
     std::printf("program                         %s\n", program.c_str());
@@ -363,5 +428,15 @@ int main(int argc, char** argv) {
     std::printf("  key to echo, median           %.2f ms\n", radio_lat[radio_lat.size() / 2]);
     std::printf("  key to echo, 99th percentile  %.2f ms\n",
                 radio_lat[radio_lat.size() * 99 / 100]);
+    if (dummy_shown) {
+        std::printf("with rigctld -m 1 (dummy radio)\n");
+        std::printf("  idle CPU at the call prompt   %.3f %% of one core over %.0f s\n",
+                    dummy_idle.cpu_share, idle_seconds);
+        std::printf("  terminal bytes, updates       %.1f a second, %.1f a second\n",
+                    dummy_idle.bytes_per_second, dummy_idle.updates_per_second);
+    } else {
+        std::printf("with rigctld -m 1                %s\n",
+                    dummy.port == 0 ? "(no free port)" : "(not installed, or nothing shown)");
+    }
     return 0;
 }
