@@ -20,6 +20,22 @@ constexpr double rig_wake = 0.25;
 
 }  // namespace
 
+EditKey shared_edit_key(Field& f, TextScreen& s, Key k) {
+    if (k.code == Key::backspace) {
+        if (f.pos > 0) {
+            put_text(s, f.row, f.col + f.pos, "_");
+            --f.pos;
+            f.text.resize(f.pos);
+        }
+        return f.pos == 0 ? EditKey::emptied : EditKey::rubbed_out;
+    }
+    if (k.code == Key::enter) {
+        f.text.resize(f.pos);
+        return EditKey::entered;
+    }
+    return EditKey::other;
+}
+
 void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
     bool dash_before_letter = std::exchange(f.dash_before_letter, false);
     bool dash_after_letter = std::exchange(f.dash_after_letter, false);
@@ -74,18 +90,16 @@ void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
             }
             continue;
         }
-        if (k.code == Key::backspace) {
-            if (f.pos > 0) {
-                put_text(s, f.row, f.col + f.pos, "_");
-                --f.pos;
-                f.text.resize(f.pos);
-            }
-            if (f.pos == 0) around.limit();
-            continue;
-        }
-        if (k.code == Key::enter) {
-            f.text.resize(f.pos);
-            return;
+        switch (shared_edit_key(f, s, k)) {
+            case EditKey::emptied:
+                around.limit();
+                continue;
+            case EditKey::rubbed_out:
+                continue;
+            case EditKey::entered:
+                return;
+            case EditKey::other:
+                break;
         }
         around.refusal();
     }
@@ -98,7 +112,7 @@ double Logger::ticks_to_next_change() {
     double t = p_.clock.timer();
     const double to_clock = 1.0 - std::fmod(t, 1.0);
     double wait = to_clock;
-    if (state_.contact_number > 1 && state_.rate_display_on) {
+    if (log_.records() > 0 && state_.rate_display_on) {
         // Its second turning within a tick after the clock's: the update waits for it, so that
         // its seconds count on evenly rather than now at the clock's tick, now at the next.
         const double later = state_.rate.seconds_to_next_second(t) - wait;
@@ -124,7 +138,7 @@ void Logger::edit_field() {
     struct Surroundings final : FieldSurroundings {
         Logger& l;
         explicit Surroundings(Logger& logger) : l(logger) {}
-        bool rate_shown() const { return l.state_.contact_number > 1 && l.state_.rate_display_on; }
+        bool rate_shown() const { return l.log_.records() > 0 && l.state_.rate_display_on; }
         void show_live_items(int clock_col) override {
             // A wake between the clock's turns is the radio's: only the radio is drawn then,
             // so that the rest (the time since the last contact turns at its own moment)
@@ -150,9 +164,9 @@ void Logger::edit_field() {
             // The time since the last contact as the key came: ENTER takes it for the interval.
             if (rate_shown()) l.state_.rate.advance(l.p_.clock.timer());
         }
-        void click() override { l.key_click(); }
-        void limit() override { l.limit_signal(); }
-        void refusal() override { l.refusal_buzz(); }
+        void click() override { l.sounds_.key_click(); }
+        void limit() override { l.sounds_.limit_signal(); }
+        void refusal() override { l.sounds_.refusal_buzz(); }
 
         std::string drawn_time_;  // the clock as the live items were last drawn
         long served_ = -1;
