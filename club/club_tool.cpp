@@ -362,6 +362,19 @@ InitArgs parse_init(const std::vector<std::string>& args) {
     return a;
 }
 
+// The items of the station's STATION.DAT; none when it has none or it cannot be read.
+std::vector<std::string> claim_items(const ClubStation& s) {
+    if (!s.claim_file) return {};
+    const Replica r = read_replica(s.path + "/" + *s.claim_file, max_state_file_bytes);
+    return r.state == Replica::read ? items_of(r.text) : std::vector<std::string>{};
+}
+
+bool claimed_by(const std::string& dir, const std::string& station, const std::string& me) {
+    const auto s = read_club_station(dir, station);
+    const auto items = s ? claim_items(*s) : std::vector<std::string>{};
+    return items.size() >= 2 && items[1] == me;
+}
+
 // Whether `station` may be claimed by this laptop `me`: refused when another laptop's claim or
 // band files of that name are in the club folder (a station whose STATION.DAT has not come yet
 // is a station all the same), unless this laptop replaces that one.
@@ -377,8 +390,7 @@ void check_station_free(const std::string& dir, const InitArgs& a, const std::st
     if (!s->claim_file)
         throw ToolError("station " + a.station + " is in the club already (its band files are " +
                         "here, its " + station_file + " has not arrived yet)" + advice);
-    const Replica r = read_replica(s->path + "/" + *s->claim_file, max_state_file_bytes);
-    const auto items = r.state == Replica::read ? items_of(r.text) : std::vector<std::string>{};
+    const auto items = claim_items(*s);
     if (items.size() >= 2 && items[1] == me) return;  // this laptop's own, set up again
     throw ToolError("station " + a.station + " belongs to laptop " +
                     (items.size() >= 2 ? shown(items[1]) : std::string("unknown")) +
@@ -493,13 +505,7 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
     if (device.empty()) throw ToolError("syncthing did not tell this laptop's device id");
 
     if (!a.station.empty()) {
-        const auto own = read_club_station(dir, a.station);
-        const bool mine = own && own->claim_file && [&] {
-            auto items = items_of(
-                read_replica(own->path + "/" + *own->claim_file, max_state_file_bytes).text);
-            return items.size() >= 2 && items[1] == me;
-        }();
-        if (!mine) {
+        if (!claimed_by(dir, a.station, me)) {
             await_club_folder(st, dir, club, a, out);
             check_station_free(dir, a, me);  // now that the club's stations are here
             if (a.club_name.empty()) {
@@ -551,7 +557,9 @@ int join(const std::vector<std::string>& args, std::ostream& out) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         if (id.size() != 63 || std::count(id.begin(), id.end(), '-') != 7)
             throw ToolError(shown(args[i]) + " is no device ID (as vt-club init prints it)");
-        if (address != "dynamic" && (address.rfind("tcp://", 0) != 0 || !is_plain_text(address)))
+        if (address != "dynamic" &&
+            (!(address.rfind("tcp", 0) == 0 || address.rfind("quic", 0) == 0) ||
+             address.find("://") == std::string::npos || !is_plain_text(address)))
             throw ToolError(shown(address) + " is no address: give it as tcp://ADDRESS:PORT");
         if (id == me) continue;
         if (std::find(known.begin(), known.end(), id) == known.end())
