@@ -30,6 +30,9 @@ e2e_at_exit show_screens
 l1=$(pick_port); g1=$(pick_port); l2=$(pick_port); g2=$(pick_port)
 make_home "$h1" "$g1" "$l1"
 make_home "$h2" "$g2" "$l2"
+# Its logs tell when it saw a change and scanned it: what a failed run needs to tell a change
+# not noticed from one not sent.
+export STTRACE=watchaggregator,scanner
 club_a() { VT_SYNCTHING_HOME=$h1 VT_MACHINE_ID=laptop-a "$E2E_BUILD/vt-club" "$@"; }
 club_b() { VT_SYNCTHING_HOME=$h2 VT_MACHINE_ID=laptop-b "$E2E_BUILD/vt-club" "$@"; }
 
