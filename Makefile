@@ -16,14 +16,19 @@ FUZZ_TARGETS ?= logger key_decoder logfiles export
 
 PACKAGE ?= build-package
 
-.PHONY: all deps build run test test-programs test-asan asan-configure check fuzz install bench \
-        clean package package-test
+.PHONY: all deps deps-build deps-package build run test test-programs test-asan asan-configure check \
+        fuzz install bench clean package package-test
 
 all: build
 
-# Installs what the build needs and the machine lacks (Debian 12).
+# Installs what the machine lacks (Debian 12), by purpose: the programs alone need only a
+# compiler, CMake and ncurses; the tests and the package need more.
+deps-build:
+	@sh scripts/install-deps.sh build
 deps:
-	@sh scripts/install-deps.sh
+	@sh scripts/install-deps.sh test
+deps-package:
+	@sh scripts/install-deps.sh package
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_WERROR=ON
@@ -31,11 +36,13 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The programs only: an operator who wants to log need not wait for the tests to build.
-run: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target VT-COLOR VT-MONO SORT-VT vt-export vt-club
+# The programs only, built without the tests: an operator who wants to log needs neither the
+# test libraries nor the time to build the tests.
+run: deps-build
+	cmake -S . -B $(PROGRAMS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_WERROR=ON -DVT_TESTS=OFF
+	cmake --build $(PROGRAMS_BUILD) -j $(JOBS)
 	@mkdir -p $(CONTEST)
-	cd $(CONTEST) && ../$(BUILD)/VT-COLOR
+	cd $(CONTEST) && $(CURDIR)/$(PROGRAMS_BUILD)/VT-COLOR
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
@@ -44,7 +51,7 @@ test: build
 	$(MAKE) package-test
 	$(MAKE) check
 
-test-programs: deps
+test-programs: deps-build
 	cmake -S . -B $(PROGRAMS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_WERROR=ON -DVT_TESTS=OFF
 	cmake --build $(PROGRAMS_BUILD) -j $(JOBS)
 
@@ -82,7 +89,7 @@ install: build
 # The Debian package for a club's laptops: a release build of its own, without the tests or
 # benchmarks, with Debian's own compiler flags (hardening included).
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags
-package: deps
+package: deps-package
 	cmake -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=None -DVT_TESTS=OFF -DVT_BENCH=OFF -DVT_WERROR=ON \
 	    -DCMAKE_INSTALL_PREFIX=/usr \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) --get CPPFLAGS) $$($(DEB_FLAGS) --get CXXFLAGS)" \

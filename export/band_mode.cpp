@@ -157,6 +157,15 @@ int qso_points(ModeGroup g) {
     return g == ModeGroup::phone ? 1 : 2;
 }
 
+std::string non_field_day_band(std::string_view name) {
+    if (name.size() > 4 && iequals(name.substr(name.size() - 4), ".BND")) name.remove_suffix(4);
+    const std::string n(name.substr(0, number_length(name)));
+    for (const char* warc : {"60", "30", "17", "12"})
+        if (n == warc)
+            return n + " m is no Field Day band: the WARC bands and 60 m are not part of it";
+    return "";
+}
+
 std::string accepted_band_modes() {
     std::string bands, modes;
     for (const auto& r : band_rows)

@@ -43,6 +43,10 @@ std::optional<BandMode> parse_band_mode(std::string_view name);
 // "BAND,MODE" as given to --map.
 std::optional<BandMode> parse_band_mode_pair(std::string_view text);
 
+// What is wrong with the band of a band file's name that names one outside the contest, as
+// "30 m is no Field Day band: ..."; empty for any other name.
+std::string non_field_day_band(std::string_view name);
+
 const char* cabrillo_mode(ModeGroup g);  // "CW", "PH", "DG"
 const char* group_name(ModeGroup g);     // "CW", "phone", "digital"
 // Field Day points for one contact of the group.

@@ -250,45 +250,43 @@ void require_station(const Options& o) {
 std::string export_help() {
     return R"(Usage: vt-export COMMAND [OPTIONS]
 Export the contacts of a Field Day contest folder, or of a club folder (it holds
-CLUB.DAT and one station folder per station, each with STATION.DAT). The folders
-are only read.
+CLUB.DAT and one folder per station). The folders are only read.
 
 Commands:
-  cabrillo   a Cabrillo 3.0 log for ARRL Field Day (needs --call, --class, --section)
-  adif       an ADIF 3.1 file (.adi) (needs --call, --class, --section)
-  summary    contacts per band and mode (and per station), QSO points, score,
-             duplicates and the exchanges to check
+  cabrillo  a Cabrillo 3.0 log for ARRL Field Day (needs --call, --class and
+            --section)
+  adif      an ADIF 3.1 file (.adi) (needs --call, --class and --section)
+  summary   contacts per band and mode (and per station), QSO points, score,
+            duplicates and the exchanges to check
 
 Options:
-  -d, --dir DIR               the contest, station or club folder (default: the
-                              current directory); give it again for each folder to
-                              merge, as station folders copied from the laptops
-  -o, --output FILE           write FILE instead of standard output; a pipe, a
-                              terminal or a device is written in place
-      --call CALL             the station's call sign
-      --class CLASS           the station's Field Day class, as 3A
-      --section SECT          the station's ARRL/RAC section, as NH
-      --club NAME             the club (default: the name in CLUB.DAT or
-                              ClubName.DAT)
-      --operators "C1 C2"     the operators' call signs (default: the station's call)
-      --category-operator X   CATEGORY-OPERATOR of the Cabrillo header, as MULTI-OP;
-      --category-assisted X   likewise -ASSISTED, -BAND, -MODE, -POWER, -STATION,
-      --category-band X       -TRANSMITTER, -TIME and -OVERLAY, each a value of the
-      --category-mode X       Cabrillo 3.0 list. -BAND and -MODE default to those of
-      --category-power X      the contacts (ALL or the one band; CW, SSB, FM, DIGI
-      --category-station X    or MIXED)
-      --category-transmitter X
-      --category-time X
-      --category-overlay X
-      --power-mult N          the power multiplier, 1, 2 or 5 (default 1)
-      --bonus N               bonus points added to the score (default 0)
-      --start-date YYYY-MM-DD the UTC date of the first contact (default: the date
-                              on which StarTime.DAT was last written)
-      --start-time HH:MM      the UTC start time (default: from StarTime.DAT)
-      --map NAME=BAND,MODE    what a band file holds when its name does not say,
-                              as --map 6=6,SSB (repeatable)
-  -h, --help                  show this help
-      --version               show the version
+  -d, --dir DIR              the contest, station or club folder (default: the
+                             current directory); again for each folder to merge,
+                             as station folders copied from the laptops
+  -o, --output FILE          write FILE instead of standard output; a pipe, a
+                             terminal or a device is written in place
+      --call CALL            the station's call sign
+      --class CLASS          the station's Field Day class, as 3A
+      --section SECT         the station's ARRL/RAC section, as NH
+      --club NAME            the club (default: the name in CLUB.DAT or
+                             ClubName.DAT)
+      --operators "C1 C2"    the operators' calls (default: the station's call)
+      --category-operator X  CATEGORY-OPERATOR of the Cabrillo header, as
+                             MULTI-OP; likewise --category-assisted, -band,
+                             -mode, -power, -station, -transmitter, -time and
+                             -overlay, each a value of the Cabrillo 3.0 list;
+                             -band and -mode default to those of the contacts
+                             (ALL or the one band; CW, SSB, FM, DIGI or MIXED)
+      --power-mult N         the power multiplier, 1, 2 or 5 (default 1)
+      --bonus N              bonus points added to the score (default 0)
+      --start-date YYYY-MM-DD
+                             the UTC date of the first contact (default: the
+                             date on which StarTime.DAT was last written)
+      --start-time HH:MM     the UTC start time (default: from StarTime.DAT)
+      --map NAME=BAND,MODE   what a band file holds when its name does not say,
+                             as --map 6=6,SSB (repeatable)
+  -h, --help                 show this help
+      --version              show the version
 
 Exit status: 0 every whole record of every band file is in the output (there may
 be warnings); 1 the output was written, but a record is missing from it or has a

@@ -364,7 +364,11 @@ void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
     for (const auto& f : files) {
         auto bm = mapped(opt, f.name);
         if (!bm) bm = parse_band_mode(f.name);
-        if (!bm) unknown += (unknown.empty() ? "" : ", ") + in + f.name;
+        if (!bm) {
+            const std::string why = non_field_day_band(f.name);
+            unknown +=
+                (unknown.empty() ? "" : ", ") + in + f.name + (why.empty() ? "" : " (" + why + ")");
+        }
         modes.push_back(bm.value_or(BandMode{}));
     }
     if (!unknown.empty())

@@ -299,4 +299,9 @@ class Logger {
     bool in_kill_question_ = false;
 };
 
+// The logger's own lines of --help's environment (both builds).
+inline constexpr const char* logger_environment_help =
+    "  PAGER          the program that shows the operator's guide (default: more)\n"
+    "  VT_MACHINE_ID  this laptop's identity in a club (default: /etc/machine-id)\n";
+
 }  // namespace vt

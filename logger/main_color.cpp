@@ -3,7 +3,8 @@
 
 int main(int argc, char** argv) {
     if (auto status = vt::answer_command_line(
-            argc, argv, "The Field Day contact logger, for a colour screen.\n"))
+            argc, argv, "The Field Day contact logger, for a colour screen.\n",
+            vt::logger_environment_help))
         return *status;
     return vt::run_on_terminal([](vt::Platform& p) {
         vt::Logger logger(p, vt::color_variant());

@@ -201,9 +201,11 @@ check "from a shell no window is opened" [ ! -e "$tmp/terminal-args" ]
 launch one two
 status=$?
 check "two folders are a wrong command: status $status" [ "$status" = 2 ]
-env -i PATH="$bin:/usr/bin:/bin" HOME="$tmp/home" "$bin/vt-logger" </dev/null >/dev/null 2>&1
+mkdir -p "$tmp/nowhere"
+env -i PATH="$bin:/usr/bin:/bin" HOME="$tmp/nowhere" "$bin/vt-logger" </dev/null >/dev/null 2>&1
 status=$?
 check "no terminal and no desktop is an error: status $status" [ "$status" = 1 ]
+check "a launcher that cannot start the logger makes no folder" [ ! -e "$tmp/nowhere/FieldDay" ]
 
 # --- The logger from the package finds its operator's guide in the package's documents:
 # DOC in an empty contest folder shows it.

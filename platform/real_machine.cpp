@@ -131,38 +131,48 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
     return out;
 }
 
-// What --help adds to every program's own lines: the folder and the environment it reads.
-constexpr const char* surroundings =
+// What --help says of every screen program beside its own lines: the folder, the options, the
+// environment they all read (the program's own variables come between) and the exit statuses.
+constexpr const char* folder_and_options =
     "\n"
-    "The contest folder is the current directory: start the program in it. Its files are\n"
-    "the band files (NAME.BND) and the contest's state (*.DAT). It needs a terminal of at\n"
-    "least 80 x 25.\n"
+    "The contest folder is the current directory: start the program in it. Its files\n"
+    "are the band files (NAME.BND) and the contest's state (*.DAT). It needs a\n"
+    "terminal of at least 80 x 25, and a UTF-8 locale for the PC line drawing.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help\n"
+    "      --version  show the version\n"
     "\n"
     "Environment:\n"
-    "  VT_PRINTER  the printer: device:PATH, file:PATH, spool:COMMAND or none\n"
-    "              (default: the first writable /dev/usb/lp0-3 or /dev/lp0-3, else none)\n"
-    "  VT_SOUND    the sound: device, off or wav:PATH (default: device)\n"
-    "  PAGER       the program that shows the operator's guide (default: more)\n"
-    "  TERM        the type of this terminal; it must be able to move the cursor\n";
+    "  VT_PRINTER     the printer: device:PATH, file:PATH, spool:COMMAND or none\n"
+    "                 (default: the first writable /dev/usb/lp0-3 or /dev/lp0-3)\n"
+    "  VT_SOUND       the sound: device, off or wav:PATH (default: device)\n";
+constexpr const char* terminal_and_status =
+    "  TERM           the type of this terminal; it must be able to move the cursor\n"
+    "  LANG, LC_ALL   the locale: a UTF-8 one shows the PC line drawing\n"
+    "\n"
+    "Exit status: 0 ended; 1 it could not run or failed; 2 a wrong argument.\n";
 
 }  // namespace
 
-std::optional<int> answer_command_line(int argc, char** argv, std::string_view about) {
+std::optional<int> answer_command_line(int argc, char** argv, std::string_view about,
+                                       std::string_view environment) {
     const char* name = program_invocation_short_name;
     if (argc <= 1) return std::nullopt;
     // Every argument is looked at before any is answered, so a mistyped one never runs.
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "--version") continue;
-        std::fprintf(stderr, "%s: unknown argument \"%s\"\nTry \"%s --help\".\n", name, argv[i],
-                     name);
+        if (arg == "-h" || arg == "--help" || arg == "--version") continue;
+        std::fprintf(stderr, "%s: unknown argument '%s'\nTry '%s --help' for more information.\n",
+                     name, argv[i], name);
         return 2;
     }
     if (std::string_view(argv[1]) == "--version") {
         std::printf("%s %s\n", name, version);
     } else {
-        std::printf("Usage: %s [--help | --version]\n%.*s%s", name, static_cast<int>(about.size()),
-                    about.data(), surroundings);
+        std::printf("Usage: %s [-h | --help | --version]\n%.*s%s%.*s%s", name,
+                    static_cast<int>(about.size()), about.data(), folder_and_options,
+                    static_cast<int>(environment.size()), environment.data(), terminal_and_status);
     }
     // A full disk or a closed pipe is not a success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

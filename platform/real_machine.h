@@ -16,10 +16,11 @@ namespace vt {
 int run_on_terminal(const std::function<void(Platform&)>& program);
 
 // Answers the command line before the terminal or the folder is touched. No arguments: gives
-// nothing, and the program runs. "--help" prints `about` (what the program is, one line or
-// more) and what every program reads of its surroundings, "--version" the version; both on
-// standard output, exit status 0. Any other argument is refused on standard error, exit
-// status 2.
-std::optional<int> answer_command_line(int argc, char** argv, std::string_view about);
+// nothing, and the program runs. "-h" or "--help" prints `about` (what the program is, one line
+// or more), what every program reads of its surroundings with the program's own `environment`
+// lines among them, and the exit statuses; "--version" the version; both on standard output,
+// exit status 0. Any other argument is refused on standard error, exit status 2.
+std::optional<int> answer_command_line(int argc, char** argv, std::string_view about,
+                                       std::string_view environment = {});
 
 }  // namespace vt

@@ -1,25 +1,33 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, only when one is missing.
-# clang builds the sanitizer and fuzz build; libclang-rt-dev holds its sanitizer and libFuzzer
-# runtimes (only recommended by clang, so never installed with it here). clang-format and
-# clang-tidy (with run-clang-tidy) serve `make check`.
+# Installs the Debian packages a purpose needs, only those that are missing:
+#   build    what `make run` needs: a compiler, CMake, make and ncurses (and the header-only
+#            HTTP library vt-club's scoreboard is built with)
+#   test     what `make test` adds: the test and benchmark libraries, tmux, Syncthing, clang
+#            with its sanitizer and libFuzzer runtimes (libclang-rt-dev is only recommended by
+#            clang, so never installed with it here), clang-format and clang-tidy, and the real
+#            peers the end-to-end runs use (Chromium, Hamlib's dummy radio, a CUPS scheduler)
+#   package  what `make package` and its test add
+# Needs only sh and apt-get, so it also sets up a minimal system that has no make yet.
 set -e
+build="g++ cmake make libncurses-dev libcpp-httplib-dev"
+test="libgtest-dev libgmock-dev libbenchmark-dev tmux syncthing clang libclang-rt-dev clang-format
+      clang-tidy chromium libhamlib-utils cups cups-bsd"
+package="dpkg-dev file lintian desktop-file-utils man-db"
+
+want=""
+for purpose in "${@:-build}"; do
+    case "$purpose" in
+    build) want="$want $build" ;;
+    test) want="$want $build $test" ;;
+    package) want="$want $build $package" ;;
+    *) echo "usage: $0 [build|test|package]..." >&2; exit 2 ;;
+    esac
+done
+
 need=""
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for p in g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux syncthing clang \
-    libclang-rt-dev \
-    clang-format \
-    clang-tidy; do
-    have "$p" || need="$need $p"
-done
-# What `make package` and its test use.
-for p in \
-    dpkg-dev \
-    file \
-    lintian \
-    desktop-file-utils \
-    man-db \
-    ; do
+for p in $want; do
+    case " $need " in *" $p "*) continue ;; esac
     have "$p" || need="$need $p"
 done
 [ -z "$need" ] && exit 0

@@ -68,7 +68,15 @@ TEST(BandModeName, Refusals) {
                              "40-", "40-XYZ", "40-CWX", "-CW", "", ".BND", "1.2.5-FM"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(parse_band_mode(name).has_value());
+        // Only the bands outside the contest are named as such; the rest just have no band.
+        const std::string_view n = name;
+        const bool outside = n.rfind("30-", 0) == 0 || n.rfind("17-", 0) == 0 ||
+                             n.rfind("12-", 0) == 0 || n.rfind("60-", 0) == 0;
+        EXPECT_EQ(!non_field_day_band(std::string(name) + ".BND").empty(), outside);
     }
+    EXPECT_EQ(non_field_day_band("30-CW.BND"),
+              "30 m is no Field Day band: the WARC bands and 60 m are not part of it");
+    EXPECT_EQ(non_field_day_band("6-SSB.BND"), "");
 }
 
 TEST(BandModeName, GenericWordsAreMarked) {

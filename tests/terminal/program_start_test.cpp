@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,16 +75,26 @@ TEST(ProgramStart, HelpAndVersionAnswerAndEndWithoutTouchingTerminalOrFolder) {
             test::Pty pty;
             const termios before = pty.mode();
 
-            ProgramRun help =
-                run_program(pty, name, {"--help"}, folder.path(), "xterm-256color", redirected);
-            EXPECT_EQ(help.status, 0);
-            EXPECT_EQ(help.terminal.rfind("Usage: " + prog + " [--help | --version]\n", 0), 0u)
-                << help.terminal;
-            for (const char* word :
-                 {"current directory", "VT_PRINTER", "VT_SOUND", "PAGER", "TERM"})
-                EXPECT_TRUE(has(help.terminal, word)) << word;
-            EXPECT_FALSE(has(help.terminal, "\x1b"));  // plain text: no screen was set up
-            EXPECT_EQ(help.errors, "");
+            for (const char* ask : {"--help", "-h"}) {
+                ProgramRun help =
+                    run_program(pty, name, {ask}, folder.path(), "xterm-256color", redirected);
+                EXPECT_EQ(help.status, 0);
+                EXPECT_EQ(help.terminal.rfind("Usage: " + prog + " [-h | --help | --version]\n", 0),
+                          0u)
+                    << help.terminal;
+                for (const char* word :
+                     {"current directory", "VT_PRINTER", "VT_SOUND", "TERM", "LANG", "Exit status"})
+                    EXPECT_TRUE(has(help.terminal, word)) << word;
+                // Only the logger shows the operator's guide and takes part in a club.
+                const bool logger = prog != "SORT-VT";
+                EXPECT_EQ(has(help.terminal, "PAGER"), logger);
+                EXPECT_EQ(has(help.terminal, "VT_MACHINE_ID"), logger);
+                EXPECT_FALSE(has(help.terminal, "\x1b"));  // plain text: no screen was set up
+                EXPECT_EQ(help.errors, "");
+                std::istringstream lines(help.terminal);
+                for (std::string line; std::getline(lines, line);)
+                    EXPECT_LE(line.size(), 80u) << line;  // the programs' own width
+            }
 
             ProgramRun version =
                 run_program(pty, name, {"--version"}, folder.path(), "xterm-256color", redirected);
@@ -100,7 +111,7 @@ TEST(ProgramStart, HelpAndVersionAnswerAndEndWithoutTouchingTerminalOrFolder) {
 
 TEST(ProgramStart, AnyOtherArgumentIsRefusedWithAPointerToHelp) {
     const std::vector<std::vector<std::string>> refused = {
-        {"-h"}, {"help"}, {"--Help"}, {""}, {"--help", "40-SSB"}, {"--version", "-v"}};
+        {"-x"}, {"help"}, {"--Help"}, {""}, {"--help", "40-SSB"}, {"--version", "-v"}};
     for (const char* name : programs) {
         const std::string prog = name;
         for (const auto& args : refused) {
@@ -112,8 +123,8 @@ TEST(ProgramStart, AnyOtherArgumentIsRefusedWithAPointerToHelp) {
             EXPECT_EQ(run.status, 2);
             EXPECT_EQ(run.terminal, "");
             const std::string wrong = args.size() > 1 ? args[1] : args[0];
-            EXPECT_EQ(run.errors, prog + ": unknown argument \"" + wrong + "\"\nTry \"" + prog +
-                                      " --help\".\n");
+            EXPECT_EQ(run.errors, prog + ": unknown argument '" + wrong + "'\nTry '" + prog +
+                                      " --help' for more information.\n");
             EXPECT_TRUE(fs::is_empty(folder.path()));
             EXPECT_TRUE(test::same_mode(pty.mode(), before));
         }
