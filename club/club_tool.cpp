@@ -320,7 +320,7 @@ bool is_help(const std::string& a) {
 
 struct InitArgs {
     std::string dir, station, club_name;
-    bool take_over = false;
+    bool station_given = false, take_over = false;
 };
 
 InitArgs parse_init(const std::vector<std::string>& args) {
@@ -331,11 +331,10 @@ InitArgs parse_init(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw ToolError(std::string(opt) + " needs a value");
             return args[++i];
         };
-        if (arg == "--station")
-            a.station = value("--station");
-        else if (arg.rfind("--station=", 0) == 0)
-            a.station = arg.substr(10);
-        else if (arg == "--club")
+        if (arg == "--station" || arg.rfind("--station=", 0) == 0) {
+            a.station = arg == "--station" ? value("--station") : arg.substr(10);
+            a.station_given = true;
+        } else if (arg == "--club")
             a.club_name = value("--club");
         else if (arg.rfind("--club=", 0) == 0)
             a.club_name = arg.substr(7);
@@ -350,10 +349,7 @@ InitArgs parse_init(const std::vector<std::string>& args) {
     }
     if (a.dir.empty())
         throw ToolError("init needs the club folder: vt-club init DIR [--station NAME]");
-    if (a.station.empty() &&
-        (a.take_over || std::find(args.begin(), args.end(), "--station") != args.end()))
-        throw ToolError("--station needs a name of up to 16 letters, digits, - or _, as STN1");
-    if (!a.station.empty() && !is_station_name(a.station))
+    if ((a.station_given || a.take_over) && !is_station_name(a.station))
         throw ToolError("--station needs a name of up to 16 letters, digits, - or _, as STN1");
     // Every laptop shows the club's name: nothing in it may act on a terminal.
     if (!a.club_name.empty() && !is_plain_text(a.club_name))
@@ -480,7 +476,6 @@ void print_init(std::ostream& out, const std::string& dir, const ClubFile& club,
 
 int init(const std::vector<std::string>& args, std::ostream& out) {
     InitArgs a = parse_init(args);
-    fs::create_directories(a.dir);
     std::string dir = fs::absolute(a.dir).lexically_normal().string();
     if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     const std::string me = machine_identity();
@@ -492,6 +487,7 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
 
     const Syncthing st = syncthing_for_user();
     ensure_running(st, out);
+    fs::create_directories(dir);
     ClubFile club = read_club_file(dir).value_or(ClubFile{"", folder_id_for(dir)});
     const std::string from_club = club_name_from_stations(dir);
     club.name = !a.club_name.empty() ? a.club_name

@@ -70,6 +70,7 @@ TEST(ClubTool, RefusesWhatItCannotDoAndChangesNothing) {
         {{"status", plain.path()}, 1, "is no club folder (no CLUB.DAT)"},
         {{"init", club.path(), "--station", "S\x1b]0;x"}, 1, "--station needs a name"},
         {{"init", club.path(), "--take-over"}, 1, "--station needs a name"},
+        {{"init", club.path(), "--station="}, 1, "--station needs a name"},
         // A name every laptop shows: nothing in it may act on a terminal, nor be echoed raw.
         {{"init", club.path(), "--station", "STN1", "--club", "Hill\x1b[2Jtop"},
          1,
