@@ -629,6 +629,19 @@ std::vector<ContactRecord> records_of(const std::string& bytes) {
     return out;
 }
 
+// The time of record `n` (the last) of a band file: that record alone is read.
+std::string last_record_time(const std::string& path, long long n) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat sb {};
+    char record[record_size];
+    const bool got = ::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) &&
+                     ::pread(fd, record, sizeof record, (n - 1) * record_size) == record_size;
+    ::close(fd);
+    return got ? ContactRecord::from_bytes(std::string_view(record, sizeof record)).time
+               : std::string();
+}
+
 // A band file counted by its size: whole records only, a file over the cap not read at all.
 void count_bands(StationView& v) {
     for (const auto& f : v.listed.band_files) {
@@ -640,11 +653,9 @@ void count_bands(StationView& v) {
         if (b.replica.state != Replica::missing)
             v.last_arrival = std::max(v.last_arrival, b.replica.arrived);
         if (b.contacts > 0 && b.replica.modified > v.newest_modified) {
-            const Replica whole = read_replica(v.listed.path + "/" + f, max_band_file_bytes);
-            const auto records = records_of(whole.text);
             v.newest_modified = b.replica.modified;
             v.newest_arrival = b.replica.arrived;
-            v.newest_stamp = records.empty() ? std::string() : records.back().time;
+            v.newest_stamp = last_record_time(v.listed.path + "/" + f, b.contacts);
         }
         v.bands.push_back(std::move(b));
     }
