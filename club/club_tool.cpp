@@ -453,7 +453,8 @@ void await_club_folder(const Syncthing& st, const std::string& dir, const ClubFi
 }
 
 void print_init(std::ostream& out, const std::string& dir, const ClubFile& club,
-                const std::string& station, const std::string& device, int port) {
+                const std::string& station, const std::string& device,
+                const Syncthing::Listening& listening) {
     out << "Club folder  " << shown(dir) << " (" << shown(club.name) << ")\n";
     if (!station.empty())
         out << "Station      " << station << ", this laptop's folder: " << shown(dir) << "/"
@@ -461,9 +462,15 @@ void print_init(std::ostream& out, const std::string& dir, const ClubFile& club,
     else
         out << "Station      none claimed yet\n";
     out << "Device ID    " << device << "\n";
-    for (const auto& address : lan_addresses())
-        out << "Address      " << device << "@tcp://" << address << ":"
-            << (port > 0 ? std::to_string(port) : std::string("22000")) << "\n";
+    // Listening on one address only, that one is the way in; on all, each of this laptop's.
+    const bool every = listening.host.empty() || listening.host == "0.0.0.0" ||
+                       listening.host == "::" || listening.host == "*";
+    const auto addresses = every ? lan_addresses() : std::vector<std::string>{listening.host};
+    const std::string port = listening.port > 0 ? std::to_string(listening.port) : "22000";
+    for (const auto& address : addresses)
+        out << "Address      " << device << "@tcp://"
+            << (address.find(':') != std::string::npos ? "[" + address + "]" : address) << ":"
+            << port << "\n";
     out << "\nGive this device ID to every other laptop of the club (where the laptops cannot\n"
         << "find each other by themselves, one of the addresses above), and on this laptop run\n"
         << "  vt-club join " << shown(dir) << " THEIR-DEVICE-ID...\n";
@@ -518,7 +525,7 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
         if (auto host = host_name(); !host.empty()) claim.push_back(host);
         ContestDir(folder).replace(station_file, quoted_items(claim));
     }
-    print_init(out, dir, club, a.station, device, st.listen_port());
+    print_init(out, dir, club, a.station, device, st.listening());
     return 0;
 }
 
@@ -975,8 +982,8 @@ int stop(const std::vector<std::string>& args, std::ostream& out) {
         out << "syncthing is not running\n";
         return 0;
     }
-    if (!st.stop()) throw ToolError("syncthing did not stop; see its log, " + st.log_file());
-    for (int i = 0; i < 100 && st.running(); ++i) ::usleep(100000);
+    if (!st.stop() || st.database_held())
+        throw ToolError("syncthing did not stop; see its log, " + st.log_file());
     out << "syncthing stopped: the club folder is not shared until vt-club start\n";
     return 0;
 }

@@ -41,8 +41,9 @@ club_b() { VT_SYNCTHING_HOME=$h2 VT_MACHINE_ID=laptop-b "$E2E_BUILD/vt-club" "$@
 out=$(club_a init "$a" --station STN1 --club "Test Club") || e2e_fail "init on laptop A: $out"
 ST_PIDS="$ST_PIDS $(st_pid "$h1")"
 id1=$(echo "$out" | sed -n 's/^Device ID *//p')
-# The address the ID@tcp://ADDRESS:PORT form needs: this laptop's, with the port it listens on.
-echo "$out" | grep "^Address" | grep -qv "@tcp://[0-9.]*:$l1\$" && e2e_fail "init's address: $out"
+# The ID@tcp://ADDRESS:PORT form the others can give: where it listens, here 127.0.0.1 only.
+[ "$(echo "$out" | grep "^Address")" = "Address      $id1@tcp://127.0.0.1:$l1" ] ||
+    e2e_fail "init's address: $out"
 printf '"Test Club"\r\n' >"$a/STN1/ClubName.DAT"
 # Laptop B, whose Syncthing already runs, joins: no station claimed before the club arrived.
 start_st "$h2"
