@@ -12,9 +12,12 @@
 st_fail() { echo "FAIL: $*"; exit 1; }
 
 ST_PIDS=""
+# The ports picked so far: $$ is the script's own in every subshell.
+ST_PICKED_PORTS="${E2E_ROOT:-${TMPDIR:-/tmp}}/vt-picked-ports-$$"
 # Ends every Syncthing process this run started, by its id.
 st_cleanup() {
     local p
+    rm -f "$ST_PICKED_PORTS"
     for p in $ST_PIDS; do kill "$p" 2>/dev/null; done
     for p in $ST_PIDS; do
         for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
@@ -50,7 +53,7 @@ port_free() { ! ss -Htan "sport = :$1" 2>/dev/null | grep -q .; }
 # picked in this run: the instances bind theirs only when they start. Called as $(pick_port),
 # so the picks are kept in a file, not a variable.
 pick_port() {
-    local low picked="$E2E_ROOT/picked-ports"
+    local low picked=$ST_PICKED_PORTS
     read -r low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || low=32768
     [ "$low" -gt 12000 ] 2>/dev/null || low=32768
     local p=$(( 10000 + RANDOM % (low - 10000) ))
