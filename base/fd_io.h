@@ -40,15 +40,17 @@ inline int fsync_retrying(int fd, bool data_only) {
 }
 
 // Brings the folder's entries to the disk, so that a file just made or renamed in it survives a
-// power cut. A folder that cannot be opened is left as it is: its files are written already.
-inline void sync_folder(const std::string& path) {
+// power cut. Gives 0, or the errno of a flush that failed. A folder this program may not open
+// (search rights only) or a file system with no flush of its own has nothing to flush here.
+inline int sync_folder(const std::string& path) {
     int fd;
     do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-        fsync_retrying(fd, false);
-        ::close(fd);
-    }
+    if (fd < 0) return errno == EACCES || errno == EPERM ? 0 : errno;
+    const int rc = fsync_retrying(fd, false);
+    const int err = rc == 0 ? 0 : errno;
+    ::close(fd);
+    return err == EINVAL || err == EROFS || err == ENOTSUP ? 0 : err;
 }
 
 }  // namespace vt

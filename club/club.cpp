@@ -1,8 +1,8 @@
 #include "club/club.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,25 +21,6 @@ long long mtime_ns(const struct stat& st) {
 
 bool stat_nofollow(const std::string& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-// The items of a state file: one per line, quotes dropped.
-std::vector<std::string> state_items(std::string_view text) {
-    std::vector<std::string> items;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string item(text.substr(at, end - at));
-        if (item.size() >= 2 && item.front() == '"' && item.back() == '"')
-            item = item.substr(1, item.size() - 2);
-        else if (!item.empty() && item.front() == '"')
-            item = item.substr(1);
-        if (!item.empty()) items.push_back(item);
-        at = end;
-        while (at < text.size() && (text[at] == '\r' || text[at] == '\n')) ++at;
-    }
-    return items;
 }
 
 std::uint64_t call_key(std::string_view call) {
@@ -106,74 +87,162 @@ std::string Club::club_name() const {
     return items.empty() ? std::string() : items.front();
 }
 
-void Club::refresh() {
-    struct stat st {};
-    if (!stat_nofollow(folder_, st)) {
-        others_.clear();
-        return;
-    }
-    // Listed at every refresh: a station folder may appear or go at any moment, and a
-    // listing of a few dozen names costs microseconds.
-    {
-        std::map<std::string, Station> found;
-        if (DIR* d = ::opendir(folder_.c_str())) {
-            while (const dirent* e = ::readdir(d)) {
-                std::string name = e->d_name;
-                if (name.empty() || name[0] == '.' || iequals(name, station_)) continue;
-                struct stat sst {};
-                if (!stat_nofollow(folder_ + "/" + name, sst) || !S_ISDIR(sst.st_mode)) continue;
-                auto old = others_.find(name);
-                if (old != others_.end()) {
-                    found.emplace(name, std::move(old->second));
-                } else {
-                    Station s;
-                    s.name = name;
-                    s.path = folder_ + "/" + name;
-                    found.emplace(name, std::move(s));
-                }
-            }
-            ::closedir(d);
-        }
-        others_ = std::move(found);
-    }
-    for (auto& [name, station] : others_) refresh_station(station);
-    refresh_start(own_);
+namespace {
+
+long long ctime_ns(const struct stat& st) {
+    return static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
 }
 
-void Club::refresh_station(Station& st) {
-    // Every refresh lists the station's folder: a replica's file arrives by a rename, and a
-    // folder listing of a dozen names costs microseconds.
-    std::map<std::string, BandData> bands;
-    if (DIR* d = ::opendir(st.path.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            if (!is_band_file_name(name)) continue;
-            std::string key = to_upper(name);
-            auto old = st.bands.find(key);
-            if (old != st.bands.end() && old->second.name == name) {
-                bands.emplace(key, std::move(old->second));
-            } else {
-                BandData b;
-                b.name = name;
-                bands.emplace(key, std::move(b));
-            }
+long long now_ns() {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// A folder's times move in the file system's ticks (up to 2 s on some): a listing taken within
+// that of the folder's last change may miss a change made in the same tick.
+constexpr long long time_tick_ns = 2000000000LL;
+
+// The bytes of an open band file, one more than the cap at most; nothing when it fails.
+std::optional<std::string> read_capped(int fd, long long size_hint) {
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(
+        std::clamp<long long>(size_hint, 0, static_cast<long long>(max_band_file_bytes)) + 1));
+    size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > max_band_file_bytes) break;  // grown past the cap meanwhile
+            bytes.resize(std::min(bytes.size() * 2, max_band_file_bytes + 1));
         }
-        ::closedir(d);
+        const ssize_t n =
+            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
     }
-    st.bands = std::move(bands);
-    for (auto it = st.bands.begin(); it != st.bands.end();) {
-        struct stat fs {};
-        if (!stat_nofollow(st.path + "/" + it->second.name, fs) || !S_ISREG(fs.st_mode)) {
-            it = st.bands.erase(it);
-            continue;
+    bytes.resize(got);
+    return bytes;
+}
+
+}  // namespace
+
+bool Club::Listed::still(long long mtime_now) const {
+    return mtime_ns >= 0 && mtime_now == mtime_ns && mtime_ns + time_tick_ns < at_ns;
+}
+
+bool Club::refresh() {
+    bool changed = list_club();
+    for (auto& [name, station] : others_) changed |= refresh_station(station, false);
+    const std::vector<std::string> conflicts = own_.conflicts;
+    refresh_station(own_, true);
+    return changed || own_.conflicts != conflicts;
+}
+
+// The club folder's station folders, listed again only when the folder changed.
+bool Club::list_club() {
+    struct stat st {};
+    if (::stat(folder_.c_str(), &st) != 0) {
+        const bool had = !others_.empty();
+        others_.clear();
+        club_listed_ = {};
+        return had;
+    }
+    if (club_listed_.still(mtime_ns(st))) return false;
+    club_listed_ = {mtime_ns(st), now_ns()};
+    std::map<std::string, Station> found;
+    bool changed = false;
+    for (auto& name : club_subfolders(folder_)) {
+        if (name == station_) continue;
+        auto old = others_.find(name);
+        if (old != others_.end()) {
+            found.emplace(name, std::move(old->second));
+            others_.erase(old);
+        } else {
+            Station s;
+            s.name = name;
+            s.path = folder_ + "/" + name;
+            found.emplace(name, std::move(s));
+            changed = true;
         }
-        BandData& b = it->second;
-        const long long whole = fs.st_size / record_size * record_size;
-        if (whole != b.bytes_read || fs.st_ino != b.inode || mtime_ns(fs) != b.mtime_ns)
-            read_band(st, b, whole, fs.st_ino, mtime_ns(fs));
-        ++it;
+    }
+    for (const auto& [name, gone] : others_) changed |= gone.counts;
+    others_ = std::move(found);
+    return changed;
+}
+
+bool Club::refresh_station(Station& st, bool own) {
+    bool changed = false;
+    struct stat ds {};
+    if (::lstat(st.path.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) {
+        changed = st.counts;
+        st.counts = false;
+        st.bands.clear();
+        st.conflicts.clear();
+        st.listed = {};
+    } else if (!st.listed.still(mtime_ns(ds))) {
+        changed = list_station(st, std::filesystem::path(st.path).parent_path().string(), own);
+    }
+    if (!own) {
+        // Checked at every refresh, listed or not: another copying tool may write in place.
+        for (auto it = st.bands.begin(); it != st.bands.end();) {
+            struct stat fs {};
+            if (::lstat((st.path + "/" + it->second.name).c_str(), &fs) != 0 ||
+                !S_ISREG(fs.st_mode)) {
+                changed |= !it->second.records.empty();
+                it = st.bands.erase(it);
+                continue;
+            }
+            BandData& b = it->second;
+            if (fs.st_size != b.size || fs.st_ino != b.inode || mtime_ns(fs) != b.mtime_ns ||
+                ctime_ns(fs) != b.ctime_ns)
+                changed |= refresh_band(st, b);
+            ++it;
+        }
     }
     refresh_start(st);
+    return changed;
+}
+
+// Takes up a new listing of the station's folder; the band files' data is kept by name.
+bool Club::list_station(Station& st, const std::string& club, bool own) {
+    const long long at = now_ns();
+    auto f = read_club_station(club, std::filesystem::path(st.path).filename().string());
+    if (!f) {
+        const bool had = st.counts;
+        st.counts = false;
+        st.bands.clear();
+        st.listed = {};
+        return had;
+    }
+    st.listed = {f->mtime_ns, at};
+    bool changed = st.counts != f->is_station();
+    st.counts = f->is_station();
+    st.conflicts.clear();
+    for (const auto& c : f->conflict_copies) {
+        // Of the files that make the station: its claim and its band files.
+        const std::string of = *conflict_copy_of(c);
+        if (iequals(of, station_file) || is_band_file_name(of)) st.conflicts.push_back(c);
+    }
+    if (own) return changed;
+    std::map<std::string, BandData> bands;
+    for (const auto& name : f->band_files) {
+        if (!is_band_file_name(name)) continue;  // no band-mode the logger can log on
+        const std::string key = to_upper(name);
+        if (bands.count(key)) continue;  // one file of a name: the first in its spelling
+        auto old = st.bands.find(key);
+        if (old != st.bands.end() && old->second.name == name) {
+            bands.emplace(key, std::move(old->second));
+        } else {
+            BandData b;
+            b.name = name;
+            bands.emplace(key, std::move(b));
+            changed = true;
+        }
+    }
+    for (const auto& [key, gone] : st.bands) changed |= !gone.records.empty() || gone.too_large;
+    st.bands = std::move(bands);
+    return changed;
 }
 
 // The station's start, re-read whenever its file is written again.
@@ -199,43 +268,74 @@ void Club::refresh_start(Station& st) {
     }
 }
 
-void Club::read_band(const Station& st, BandData& b, long long size, ino_t inode, long long mtime) {
-    // Records are only ever added at the end, except by a kill (the file shrinks) or a
-    // correction (the same size, written again): then the whole file is read again.
-    const bool grew_only = size > b.bytes_read && b.bytes_read > 0;
-    long long from = grew_only ? b.bytes_read : 0;
-    if (!grew_only) {
-        b.records.clear();
-        b.first_of_call.clear();
-        b.bytes_read = 0;
+bool Club::refresh_band(const Station& st, BandData& b) {
+    const bool was_too_large = b.too_large;
+    b.too_large = false;
+    switch (read_band(st, b)) {
+        case Read::same:
+            return false;
+        case Read::changed:
+            return true;
+        case Read::failed:
+            break;
     }
+    // Unreadable or too large: it counts nowhere, and holds no memory.
+    const bool changed = was_too_large != b.too_large || !b.records.empty();
+    std::string().swap(b.records);
+    std::unordered_map<std::uint64_t, int>().swap(b.first_of_call);
+    return changed;
+}
+
+// Reads the file whole, within the cap. The records read before are indexed again only when
+// the file no longer begins with them: a kill, a correction, a file replaced by another.
+// Failed when it could not be read or is too large (b.too_large then).
+Club::Read Club::read_band(const Station& st, BandData& b) {
     int fd;
     do
         fd = ::open((st.path + "/" + b.name).c_str(),
                     O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return;  // gone meanwhile: the next refresh sees it
-    std::string chunk(static_cast<size_t>(size - from), '\0');
-    size_t got = 0;
-    while (got < chunk.size()) {
-        ssize_t n = ::pread(fd, chunk.data() + got, chunk.size() - got,
-                            static_cast<off_t>(from + static_cast<long long>(got)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
+    if (fd < 0) {
+        b.size = -1;  // gone meanwhile, or not to be opened: tried again next time
+        return Read::failed;
+    }
+    struct stat fs {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &fs) == 0 && S_ISREG(fs.st_mode)) {
+        b.size = fs.st_size;
+        b.inode = fs.st_ino;
+        b.mtime_ns = mtime_ns(fs);
+        b.ctime_ns = ctime_ns(fs);
+        b.too_large = band_file_too_large(fs.st_size);
+        if (!b.too_large) bytes = read_capped(fd, fs.st_size);
     }
     ::close(fd);
-    chunk.resize(got / record_size * record_size);
-    const int first_number = static_cast<int>(from / record_size) + 1;
-    for (size_t at = 0; at < chunk.size(); at += record_size) {
-        const int number = first_number + static_cast<int>(at / record_size);
-        b.first_of_call.emplace(call_key(std::string_view(chunk).substr(at, call_width)), number);
+    if (!bytes) return Read::failed;
+    if (band_file_too_large(static_cast<long long>(bytes->size()))) {
+        b.too_large = true;
+        b.size = -1;
+        return Read::failed;
     }
-    b.records += chunk;
-    b.bytes_read = from + static_cast<long long>(chunk.size());
-    b.inode = inode;
-    // A short read (the file cut meanwhile) is read again next time.
-    b.mtime_ns = b.bytes_read == size ? mtime : -1;
+    // Changed while it was read, or written so lately that a change in place within the same
+    // tick of the file system's clock would leave size and times as they are: read again at the
+    // next refresh.
+    if (static_cast<long long>(bytes->size()) != b.size ||
+        std::max(b.mtime_ns, b.ctime_ns) + time_tick_ns >= now_ns())
+        b.size = -1;
+    bytes->resize(bytes->size() / record_size * record_size);
+    if (*bytes == b.records) return Read::same;
+    size_t from = 0;
+    if (bytes->size() > b.records.size() && bytes->compare(0, b.records.size(), b.records) == 0) {
+        from = b.records.size();
+    } else {
+        b.first_of_call.clear();
+    }
+    for (size_t at = from; at < bytes->size(); at += record_size) {
+        const int number = static_cast<int>(at / record_size) + 1;
+        b.first_of_call.emplace(call_key(std::string_view(*bytes).substr(at, call_width)), number);
+    }
+    b.records = std::move(*bytes);
+    return Read::changed;
 }
 
 std::optional<ClubContact> Club::find(std::string_view band_file, std::string_view call) const {
@@ -243,7 +343,7 @@ std::optional<ClubContact> Club::find(std::string_view band_file, std::string_vi
     const std::uint64_t k = call_key(call);
     for (const auto& [name, st] : others_) {
         auto b = st.bands.find(key);
-        if (b == st.bands.end()) continue;
+        if (b == st.bands.end() || !st.counts) continue;
         auto hit = b->second.first_of_call.find(k);
         if (hit == b->second.first_of_call.end()) continue;
         const size_t at = static_cast<size_t>(hit->second - 1) * record_size;
@@ -258,7 +358,8 @@ std::map<std::string, int> Club::counts() const {
     std::map<std::string, int> out;
     for (const auto& [name, st] : others_)
         for (const auto& [key, b] : st.bands)
-            if (b.bytes_read > 0) out[key] += static_cast<int>(b.bytes_read / record_size);
+            if (st.counts && !b.records.empty())
+                out[key] += static_cast<int>(b.records.size() / record_size);
     return out;
 }
 
@@ -271,7 +372,16 @@ std::optional<Club::Start> Club::earliest_start() const {
 
 std::vector<std::string> Club::stations() const {
     std::vector<std::string> out;
-    for (const auto& [name, st] : others_) out.push_back(name);
+    for (const auto& [name, st] : others_)
+        if (st.counts) out.push_back(name);
+    return out;
+}
+
+std::vector<std::string> Club::too_large() const {
+    std::vector<std::string> out;
+    for (const auto& [name, st] : others_)
+        for (const auto& [key, b] : st.bands)
+            if (b.too_large) out.push_back(name + "/" + b.name);
     return out;
 }
 

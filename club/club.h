@@ -51,10 +51,12 @@ class Club {
     // The name in CLUB.DAT; empty when it holds none.
     std::string club_name() const;
 
-    // Reads what changed in the other stations' band files since the last call: new records
-    // of files that grew, the whole of a file that shrank or was changed in place; drops a
-    // station or a file that went away.
-    void refresh();
+    // Takes up what changed in the other stations' files since the last call: each band file
+    // is checked by its size, times and inode, and a changed one is read whole (the records
+    // read before are kept only when the new bytes begin with them); a station folder is
+    // listed again only when it changed. Drops a station or a file that went away. True when
+    // anything the logger shows of the club may have changed.
+    bool refresh();
     // The first contact of `call` (blank-filled to 8) at another station in a band file of
     // the name `band_file` (any case).
     std::optional<ClubContact> find(std::string_view band_file, std::string_view call) const;
@@ -71,33 +73,54 @@ class Club {
 
     // The other stations' names, sorted.
     std::vector<std::string> stations() const;
+    // The other stations' band files too large to be read ("STN2/40-SSB.BND"), sorted: they
+    // count nowhere until they are mended.
+    std::vector<std::string> too_large() const;
+    // The conflict copies of this station's own STATION.DAT or band files: two laptops
+    // wrote the station.
+    const std::vector<std::string>& own_conflicts() const { return own_.conflicts; }
 
   private:
     struct BandData {
-        std::string name;          // as in the folder
-        long long bytes_read = 0;  // whole records taken so far
+        std::string name;  // as in the folder
+        bool too_large = false;
+        long long size = -1;  // as last seen, with the times and the inode
         ino_t inode = 0;
-        long long mtime_ns = 0;
+        long long mtime_ns = -1, ctime_ns = -1;
         std::string records;  // the whole records read, as in the file
         std::unordered_map<std::uint64_t, int> first_of_call;  // packed call -> record number
+    };
+    // When a folder was last listed: it need not be listed again while its own modification
+    // time stays as it was (well before the listing, so no change can hide in the same tick).
+    struct Listed {
+        long long mtime_ns = -1;
+        long long at_ns = 0;
+        bool still(long long mtime_now) const;
     };
     struct Station {
         std::string name;
         std::string path;
+        Listed listed;
+        bool counts = false;  // a station by the club's rule
+        std::vector<std::string> conflicts;
         std::map<std::string, BandData> bands;  // by upper-case name
         std::optional<Start> start;
         long long start_mtime_ns = -1;
     };
     Club(std::string folder, std::string station);
-    void refresh_station(Station& st);
+    bool list_club();
+    static bool refresh_station(Station& st, bool own);
+    static bool list_station(Station& st, const std::string& club, bool own);
     static void refresh_start(Station& st);
-    static void read_band(const Station& st, BandData& b, long long size, ino_t inode,
-                          long long mtime_ns);
+    static bool refresh_band(const Station& st, BandData& b);
+    enum class Read { same, changed, failed };
+    static Read read_band(const Station& st, BandData& b);
 
     std::string folder_;
     std::string station_;
+    Listed club_listed_;
     std::map<std::string, Station> others_;
-    Station own_;  // for its start only: its band files are the logger's own
+    Station own_;  // for its start and its conflicts: its band files are the logger's own
 };
 
 }  // namespace vt

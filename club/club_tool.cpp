@@ -1013,6 +1013,8 @@ Commands:
   start      starts Syncthing in the background (it does not come back by itself after
              a reboot)
   stop       stops this laptop's Syncthing: nothing is shared until it runs again
+  wsjtx DIR [--listen ADDRESS:PORT]
+             logs the contacts WSJT-X logs into the station folder DIR (vt-club wsjtx --help)
 
 Options:
   -h, --help     show this help (after a command too)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <span>
 
 #include "base/failure.h"
@@ -282,7 +283,7 @@ std::vector<BandBytes> read_band_files(ContestLog& log, const StationFolder& fol
                            "wrote");
     };
     for (const auto& e : listing.entries) {
-        if (!has_bnd_extension(e.name)) continue;
+        if (!is_station_band_file(e.name)) continue;
         if (e.kind == FolderEntry::failed) {
             left_out(e.name, "cannot be read (" + reason(e.error) + ")");
             continue;
@@ -310,55 +311,74 @@ std::vector<BandBytes> read_band_files(ContestLog& log, const StationFolder& fol
     return kept;
 }
 
-// One folder's contacts into `log`, each band file's in record order.
-void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
-                 const ReadOptions& opt, std::vector<bool>& maps_used, bool& dated) {
-    const StationFolder& folder = log.folders[index];
-    std::string in = folder.label.empty() ? "" : folder.label + "/";
-    ContestDir dir(folder.path);
-
-    // A station of a club that cannot be read is a warning, as an unreadable band file is;
-    // a folder named on the command line is what the export was asked for.
-    auto not_read = [&](const std::string& what, bool fault) {
-        if (!folder.in_club) fail(log, what);
-        if (fault) {
-            log.warnings.push_back(what + "; its contacts are not in the output");
-            log.complete = false;
-        } else {
-            log.notes.push_back(what);
+// A replication engine's conflict copies in the folder: never counted, but a band file's copy
+// has its contacts that the folder's own file lacks listed for the log keeper to decide on.
+void tell_conflict_copies(ContestLog& log, const StationFolder& folder,
+                          const FolderListing& listing) {
+    const std::string in = folder.label.empty() ? "" : folder.label + "/";
+    for (const auto& e : listing.entries) {
+        const auto of = conflict_copy_of(e.name);
+        if (!of || e.kind == FolderEntry::folder) continue;
+        const std::string copy = in + printable(e.name) + " (a sync conflict copy of " + *of + ")";
+        if (iequals(*of, station_file)) {
+            log.warnings.push_back(copy + ": two laptops claimed this station; see vt-club status");
+            continue;
         }
-    };
-    int error = listing.error;
-    // Listed but not searchable: every name is there and none can be opened.
-    for (const auto& e : listing.entries)
-        if (e.kind == FolderEntry::failed && e.error == EACCES) error = EACCES;
-    if (error)
-        return not_read("cannot read the folder " + folder.path + ": " + reason(error), true);
+        if (!has_bnd_extension(*of)) {
+            log.notes.push_back(copy + " was not read");
+            continue;
+        }
+        FileBytes c = read_bounded(joined(folder.path, e.name), max_band_file_bytes);
+        if (c.error || c.too_large) {
+            log.warnings.push_back(copy + " cannot be read (" +
+                                   (c.error ? reason(c.error) : "too large") +
+                                   "); contacts only in it are not in the output");
+            log.complete = false;
+            continue;
+        }
+        std::string own;
+        for (const auto& o : listing.entries)
+            if (o.kind == FolderEntry::file && iequals(o.name, *of)) {
+                own = read_bounded(joined(folder.path, o.name), max_band_file_bytes).bytes;
+                break;
+            }
+        std::set<std::string_view> in_own;
+        for (size_t at = 0; at + record_size <= own.size(); at += record_size)
+            in_own.insert(std::string_view(own).substr(at, record_size));
+        size_t missing = 0;
+        for (size_t at = 0; at + record_size <= c.bytes.size(); at += record_size) {
+            const std::string_view rec = std::string_view(c.bytes).substr(at, record_size);
+            if (in_own.count(rec)) continue;
+            const ContactRecord r = ContactRecord::from_bytes(rec);
+            log.warnings.push_back(copy + " contact " + std::to_string(at / record_size + 1) +
+                                   ", " + printable(trim_right(r.call)) + " " +
+                                   printable(trim_right(r.section)) + " " + printable(r.time) +
+                                   ", is not in " + in + *of +
+                                   ": not counted; add it there if "
+                                   "it was made");
+            ++missing;
+        }
+        if (missing > 0)
+            log.complete = false;
+        else
+            log.notes.push_back(copy + ": its contacts are all in " + in + *of + "; not counted");
+    }
+}
 
-    bool any = false;
-    for (const auto& e : listing.entries) any = any || has_bnd_extension(e.name);
-    if (!any)
-        return not_read(folder.in_club ? folder.label +
-                                             " holds no band files (a station that "
-                                             "made no contacts)"
-                                       : "no band files (*.BND) in " + dir.absolute_path(),
-                        false);
-    for (size_t m = 0; m < opt.maps.size(); ++m)
-        for (const auto& e : listing.entries)
-            if (has_bnd_extension(e.name) && names_file(opt.maps[m].first, e.name))
-                maps_used[m] = true;
+// Stops a folder given by name, tells of a station of a club that is not read.
+void not_read(ContestLog& log, const StationFolder& folder, const std::string& what, bool fault) {
+    if (!folder.in_club) fail(log, what);
+    if (fault) {
+        log.warnings.push_back(what + "; its contacts are not in the output");
+        log.complete = false;
+    } else {
+        log.notes.push_back(what);
+    }
+}
 
-    // Read first, so that a band chosen and never used, whatever its name, is only a note.
-    std::vector<BandBytes> files = read_band_files(log, folder, listing);
-    // Nothing to export is the same fault as no band files at all, whatever the reason.
-    if (files.empty())
-        return not_read(folder.in_club ? folder.label +
-                                             ": none of its band files holds a "
-                                             "whole record"
-                                       : "no contacts in " + dir.absolute_path() +
-                                             ": none of its band files holds a whole record",
-                        false);
-
+// The band-mode of each file, by --map or its name; a name that gives none stops the export.
+std::vector<BandMode> band_modes(const ContestLog& log, const std::vector<BandBytes>& files,
+                                 const ReadOptions& opt, const std::string& in) {
     std::vector<BandMode> modes;
     std::string unknown;
     for (const auto& f : files) {
@@ -374,7 +394,14 @@ void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
     if (!unknown.empty())
         fail(log, "no band or mode in the name of " + unknown + "; " + accepted_band_modes() +
                       "; or say what a file holds with --map NAME=BAND,MODE (as --map 6=6,SSB)");
+    return modes;
+}
 
+// The folder's start, for its contacts' dates, and the club's name if none is known yet.
+Start date_folder(ContestLog& log, const StationFolder& folder, const ReadOptions& opt,
+                  bool& dated) {
+    const std::string in = folder.label.empty() ? "" : folder.label + "/";
+    ContestDir dir(folder.path);
     Start start;
     try {
         start = find_start(dir, opt);
@@ -397,60 +424,109 @@ void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
                                    ")");
         }
     }
+    return start;
+}
 
+// One band file's records as contacts, dated from the folder's start.
+void add_contacts(ContestLog& log, const BandSource* source, std::string bytes, const Start& start,
+                  const ReadOptions& opt) {
+    size_t count = bytes.size() / record_size;
+    // Not a fault: the logger may be writing that record, or it was cut off at a crash;
+    // every whole record before it is in the output.
+    if (size_t tail = bytes.size() % record_size)
+        log.warnings.push_back(source->place + ": the last " + std::to_string(tail) +
+                               " bytes are not a whole record and were left out");
+    size_t first = log.contacts.size();
+    std::vector<std::optional<int>> minutes;
+    minutes.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        auto rec =
+            ContactRecord::from_bytes(std::string_view(bytes).substr(i * record_size, record_size));
+        Contact& c = log.contacts.emplace_back();
+        c.source = source;
+        c.number = static_cast<int>(i + 1);
+        std::string where = source->place + " contact " + std::to_string(c.number);
+        std::string_view call = trim_right(rec.call);
+        std::string_view cs = trim_right(rec.section);
+        check_field(log.warnings, where, "call sign", call, in_call_set, "A-Z, 0-9, ? and *");
+        if (!cs.empty())
+            check_field(log.warnings, where, "class/section", cs, in_class_set,
+                        "A-Z, 0-9, ?, *, - and blank");
+        c.call = printable(call);
+        c.exchange = split_class_section(printable(cs));
+        c.exchange_problem = exchange_problem(printable(cs), c.exchange);
+        if (!c.exchange_problem.empty()) log.warnings.push_back(where + ": " + c.exchange_problem);
+        auto m = parse_hhmm(rec.time);
+        if (!m) {
+            log.warnings.push_back(where + ": the time " + quoted(rec.time) +
+                                   " is not HH:MM; exported with the time before it");
+            // The summary counts without times; the logs would carry a made-up one.
+            if (opt.dates_needed) log.complete = false;
+            c.time_known = false;
+        }
+        minutes.push_back(m);
+    }
+    auto days = assign_days(minutes, start.event);
+    std::optional<int> last;
+    for (size_t i = 0; i < count; ++i) {
+        Contact& c = log.contacts[first + i];
+        if (minutes[i]) last = minutes[i];
+        c.minute = last ? *last : (start.event.known ? start.event.minute : 0);
+        c.day = days[i];
+        c.date = add_days(start.date, days[i]);
+    }
+    if (opt.dates_needed)
+        warn_late(log.warnings, source->place,
+                  std::span<const Contact>(log.contacts).subspan(first), start.event);
+}
+
+// One folder's contacts into `log`, each band file's in record order.
+void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
+                 const ReadOptions& opt, std::vector<bool>& maps_used, bool& dated) {
+    const StationFolder& folder = log.folders[index];
+    std::string in = folder.label.empty() ? "" : folder.label + "/";
+    ContestDir dir(folder.path);
+
+    int error = listing.error;
+    // Listed but not searchable: every name is there and none can be opened.
+    for (const auto& e : listing.entries)
+        if (e.kind == FolderEntry::failed && e.error == EACCES) error = EACCES;
+    if (error)
+        return not_read(log, folder, "cannot read the folder " + folder.path + ": " + reason(error),
+                        true);
+    tell_conflict_copies(log, folder, listing);
+
+    bool any = false;
+    for (const auto& e : listing.entries) any = any || is_station_band_file(e.name);
+    if (!any)
+        return not_read(log, folder,
+                        folder.in_club ? folder.label +
+                                             " holds no band files (a station that "
+                                             "made no contacts)"
+                                       : "no band files (*.BND) in " + dir.absolute_path(),
+                        false);
+    for (size_t m = 0; m < opt.maps.size(); ++m)
+        for (const auto& e : listing.entries)
+            if (is_station_band_file(e.name) && names_file(opt.maps[m].first, e.name))
+                maps_used[m] = true;
+
+    // Read first, so that a band chosen and never used, whatever its name, is only a note.
+    std::vector<BandBytes> files = read_band_files(log, folder, listing);
+    // Nothing to export is the same fault as no band files at all, whatever the reason.
+    if (files.empty())
+        return not_read(log, folder,
+                        folder.in_club ? folder.label +
+                                             ": none of its band files holds a "
+                                             "whole record"
+                                       : "no contacts in " + dir.absolute_path() +
+                                             ": none of its band files holds a whole record",
+                        false);
+
+    const std::vector<BandMode> modes = band_modes(log, files, opt, in);
+    const Start start = date_folder(log, folder, opt, dated);
     for (size_t b = 0; b < files.size(); ++b) {
         log.sources.push_back({files[b].name, in + files[b].name, modes[b], index});
-        const BandSource* source = &log.sources.back();
-        std::string bytes = std::move(files[b].bytes);
-        size_t count = bytes.size() / record_size;
-        // Not a fault: the logger may be writing that record, or it was cut off at a crash;
-        // every whole record before it is in the output.
-        if (size_t tail = bytes.size() % record_size)
-            log.warnings.push_back(source->place + ": the last " + std::to_string(tail) +
-                                   " bytes are not a whole record and were left out");
-        size_t first = log.contacts.size();
-        std::vector<std::optional<int>> minutes;
-        minutes.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            auto rec = ContactRecord::from_bytes(
-                std::string_view(bytes).substr(i * record_size, record_size));
-            Contact& c = log.contacts.emplace_back();
-            c.source = source;
-            c.number = static_cast<int>(i + 1);
-            std::string where = source->place + " contact " + std::to_string(c.number);
-            std::string_view call = trim_right(rec.call);
-            std::string_view cs = trim_right(rec.section);
-            check_field(log.warnings, where, "call sign", call, in_call_set, "A-Z, 0-9, ? and *");
-            if (!cs.empty())
-                check_field(log.warnings, where, "class/section", cs, in_class_set,
-                            "A-Z, 0-9, ?, *, - and blank");
-            c.call = printable(call);
-            c.exchange = split_class_section(printable(cs));
-            c.exchange_problem = exchange_problem(printable(cs), c.exchange);
-            if (!c.exchange_problem.empty())
-                log.warnings.push_back(where + ": " + c.exchange_problem);
-            auto m = parse_hhmm(rec.time);
-            if (!m) {
-                log.warnings.push_back(where + ": the time " + quoted(rec.time) +
-                                       " is not HH:MM; exported with the time before it");
-                // The summary counts without times; the logs would carry a made-up one.
-                if (opt.dates_needed) log.complete = false;
-                c.time_known = false;
-            }
-            minutes.push_back(m);
-        }
-        auto days = assign_days(minutes, start.event);
-        std::optional<int> last;
-        for (size_t i = 0; i < count; ++i) {
-            Contact& c = log.contacts[first + i];
-            if (minutes[i]) last = minutes[i];
-            c.minute = last ? *last : (start.event.known ? start.event.minute : 0);
-            c.day = days[i];
-            c.date = add_days(start.date, days[i]);
-        }
-        if (opt.dates_needed)
-            warn_late(log.warnings, source->place,
-                      std::span<const Contact>(log.contacts).subspan(first), start.event);
+        add_contacts(log, &log.sources.back(), std::move(files[b].bytes), start, opt);
     }
 }
 
@@ -509,7 +585,7 @@ ContestLog read_folders(const FolderSet& set, const ReadOptions& opt) {
     for (const auto& f : set.folders) {
         listings.push_back(list_folder(f.path));
         for (const auto& e : listings.back().entries)
-            if (e.kind == FolderEntry::file && has_bnd_extension(e.name) &&
+            if (e.kind == FolderEntry::file && is_station_band_file(e.name) &&
                 static_cast<unsigned long long>(e.size) <= max_band_file_bytes)
                 records += static_cast<size_t>(e.size) / record_size;
     }

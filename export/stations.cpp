@@ -25,7 +25,7 @@ const FolderEntry* entry_named(const FolderListing& l, std::string_view name) {
 
 bool has_band_files(const FolderListing& l) {
     for (const auto& e : l.entries)
-        if (e.kind != FolderEntry::folder && has_bnd_extension(e.name)) return true;
+        if (e.kind != FolderEntry::folder && is_station_band_file(e.name)) return true;
     return false;
 }
 
@@ -41,16 +41,9 @@ std::optional<std::vector<std::string>> read_lines(const std::string& folder, co
     std::string problem = f.error       ? reason(f.error)
                           : f.too_large ? "it holds " + std::to_string(f.size) + " bytes"
                                         : "";
-    if (problem.empty()) return state_lines(f.bytes);
+    if (problem.empty()) return state_items(f.bytes);
     warnings.push_back(where + e.name + " cannot be read (" + problem + ")");
     return std::nullopt;
-}
-
-bool skipped_subfolder(const std::string& name) {
-    // Hidden folders are a replication tool's own (its marker and its old versions); WIPED-
-    // folders hold what a wipe moved aside.
-    return name.empty() || name[0] == '.' ||
-           (name.size() >= 6 && iequals(std::string_view(name).substr(0, 6), "WIPED-"));
 }
 
 struct Identity {
@@ -60,119 +53,103 @@ struct Identity {
 
 }  // namespace
 
-std::vector<std::string> state_lines(std::string_view text) {
-    std::vector<std::string> out;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-        while (!line.empty() && blank(line.front())) line.remove_prefix(1);
-        while (!line.empty() && blank(line.back())) line.remove_suffix(1);
-        if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
-            line = line.substr(1, line.size() - 2);
-        else if (!line.empty() && line.front() == '"')
-            line.remove_prefix(1);
-        out.emplace_back(line);
+namespace {
+
+// The station's name and laptop from its STATION.DAT (`claim`, as spelt in the folder).
+void read_claim(FolderSet& set, StationFolder& f, const std::string& claim) {
+    const std::string in = f.label.empty() ? "" : f.label + "/";
+    FolderEntry e;
+    e.name = claim;
+    if (auto lines = read_lines(f.path, e, in, set.warnings)) {
+        if (!lines->empty()) f.station = (*lines)[0];
+        if (lines->size() > 1) f.laptop = (*lines)[1];
     }
-    return out;
+    if (f.station.empty())
+        set.warnings.push_back(in + claim +
+                               " names no station; its contacts are shown as those of " +
+                               (f.label.empty() ? std::string("the folder") : f.label));
 }
 
-FolderSet find_folders(const std::vector<std::string>& dirs) {
-    FolderSet set;
-    bool several = dirs.size() > 1;
-    auto station_of = [&](StationFolder& f, const FolderListing& l) {
-        const FolderEntry* e = entry_named(l, station_file);
-        if (!e) return false;
-        std::string in = f.label.empty() ? "" : f.label + "/";
-        if (auto lines = read_lines(f.path, *e, in, set.warnings)) {
-            if (!lines->empty()) f.station = (*lines)[0];
-            if (lines->size() > 1) f.laptop = (*lines)[1];
-        }
-        if (f.station.empty()) {
-            set.warnings.push_back(in + e->name + " names no station; its contacts are " +
-                                   "shown as those of " +
-                                   (f.label.empty() ? std::string("the folder") : f.label));
-        }
-        return true;
-    };
+[[noreturn]] void fail(const FolderSet& set, const std::string& what) {
+    ExportError e(what);
+    e.notes = set.notes;
+    e.warnings = set.warnings;
+    throw e;
+}
 
-    for (const auto& dir : dirs) {
-        FolderListing listing = list_folder(dir);
-        StationFolder given;
-        given.path = dir;
-        given.label = several ? dir : "";
-        given.origin = "--dir " + dir;
-        // A folder that cannot be read is told as such when its band files are looked for.
-        if (listing.error || station_of(given, listing) || !entry_named(listing, club_marker_file)) {
-            set.folders.push_back(std::move(given));
-            continue;
-        }
-
-        const FolderEntry* club = entry_named(listing, club_marker_file);
-        std::string in = several ? dir + "/" : "";
-        if (auto lines = read_lines(dir, *club, in, set.warnings)) {
-            // As the logger's ClubName.DAT is read: a byte that cannot be written is a '?'.
-            std::string name = lines->empty() ? "" : printable((*lines)[0]);
-            if (!name.empty()) {
-                if (!set.club) set.club = name;
-            } else {
-                set.warnings.push_back(in + club->name + " names no club");
-            }
-        }
-        if (has_band_files(listing)) {
-            set.warnings.push_back(in + "*.BND: a club folder's contacts are in its station " +
-                                   "folders; the band files beside " + club->name +
-                                   " are not in the output");
-            set.complete = false;
-        }
-        size_t found = 0;
-        for (const auto& e : listing.entries) {
-            if (skipped_subfolder(e.name)) continue;
-            if (e.kind == FolderEntry::failed) {
-                set.warnings.push_back(in + e.name + " cannot be read (" + reason(e.error) +
-                                       "); if it is a station folder, its contacts are not " +
-                                       "in the output");
-                set.complete = false;
-                continue;
-            }
-            if (e.kind != FolderEntry::folder) continue;
-            StationFolder f;
-            f.path = joined(dir, e.name);
-            f.label = in + e.name;
-            f.in_club = true;
-            f.origin = joined(dir, e.name) + " (a station of the club folder " + dir + ")";
-            FolderListing sub = list_folder(f.path);
-            if (sub.error) {
-                set.warnings.push_back(
-                    "cannot read the folder " + f.label + ": " + reason(sub.error) +
-                    "; if it is a station folder, its contacts are not in " + "the output");
-                set.complete = false;
-                continue;
-            }
-            if (!station_of(f, sub)) {
-                if (has_band_files(sub)) {
-                    set.warnings.push_back(f.label + " holds band files but no " +
-                                           std::string(station_file) +
-                                           ", so it is no station folder: its contacts are not "
-                                           "in the output (give it with --dir to add them)");
-                    set.complete = false;
-                }
-                continue;
-            }
-            set.folders.push_back(std::move(f));
-            ++found;
-        }
-        if (found == 0) {
-            ExportError e("no station folders (holding " + std::string(station_file) +
-                          ") in the club folder " + dir);
-            e.notes = set.notes;
-            e.warnings = set.warnings;
-            throw e;
+// The club's name, and what lies beside the station folders that is no station's.
+void read_club_file(FolderSet& set, const std::string& dir, const FolderListing& listing,
+                    const std::string& in) {
+    const FolderEntry* club = entry_named(listing, club_marker_file);
+    if (auto lines = read_lines(dir, *club, in, set.warnings)) {
+        // As the logger's ClubName.DAT is read: a byte that cannot be written is a '?'.
+        std::string name = lines->empty() ? "" : printable((*lines)[0]);
+        if (!name.empty()) {
+            if (!set.club) set.club = name;
+        } else {
+            set.warnings.push_back(in + club->name + " names no club");
         }
     }
+    if (has_band_files(listing)) {
+        set.warnings.push_back(in + "*.BND: a club folder's contacts are in its station " +
+                               "folders; the band files beside " + club->name +
+                               " are not in the output");
+        set.complete = false;
+    }
+}
 
-    // The same contacts twice would be listed twice, every one a duplicate of itself.
+// One entry of the club folder, taken as a station by the club's rule or told why not.
+void add_club_entry(FolderSet& set, const std::string& dir, const FolderEntry& e,
+                    const std::string& in, size_t& found) {
+    if (e.name.empty() || e.name[0] == '.') return;  // the replication engine's own
+    if (e.kind == FolderEntry::failed) {
+        set.warnings.push_back(in + e.name + " cannot be read (" + reason(e.error) +
+                               "); if it is a station folder, its contacts are not in the output");
+        set.complete = false;
+        return;
+    }
+    if (e.kind != FolderEntry::folder) return;
+    StationFolder f;
+    f.path = joined(dir, e.name);
+    f.label = in + e.name;
+    f.in_club = true;
+    f.origin = joined(dir, e.name) + " (a station of the club folder " + dir + ")";
+    const auto station = read_club_station(dir, e.name);
+    if (!station) {
+        struct stat st {};
+        if (::lstat(f.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            set.notes.push_back(f.label + " is a symbolic link, so no station of the club");
+            return;
+        }
+        FolderListing sub = list_folder(f.path);
+        set.warnings.push_back("cannot read the folder " + f.label + ": " +
+                               reason(sub.error ? sub.error : errno) +
+                               "; if it is a station folder, its contacts are not in the output");
+        set.complete = false;
+        return;
+    }
+    if (!station->is_station()) {
+        if (!station->conflict_copies.empty()) {
+            set.warnings.push_back(f.label + " holds sync conflict copies but no " +
+                                   std::string(station_file) +
+                                   " and no band file, so it is no station: its contacts are "
+                                   "not in the output");
+            set.complete = false;
+        }
+        return;
+    }
+    if (station->claim_file) {
+        read_claim(set, f, *station->claim_file);
+    } else {
+        set.notes.push_back(f.label + " holds band files and no " + std::string(station_file) +
+                            " yet: its contacts count as the station " + e.name + "'s");
+    }
+    set.folders.push_back(std::move(f));
+    ++found;
+}
+
+// The same contacts twice would be listed twice, every one a duplicate of itself.
+void refuse_copies(const FolderSet& set) {
     std::vector<std::optional<Identity>> ids;
     for (const auto& f : set.folders) {
         struct stat st {};
@@ -184,21 +161,44 @@ FolderSet find_folders(const std::vector<std::string>& dirs) {
         for (size_t k = 0; k < i; ++k) {
             const StationFolder& a = set.folders[k];
             const StationFolder& b = set.folders[i];
-            auto fail = [&](const std::string& what) {
-                ExportError e(what);
-                e.notes = set.notes;
-                e.warnings = set.warnings;
-                throw e;
-            };
             if (ids[i] && ids[k] && ids[i]->dev == ids[k]->dev && ids[i]->ino == ids[k]->ino)
-                fail(a.origin + " and " + b.origin +
-                     " are the same folder: its contacts would count twice");
+                fail(set, a.origin + " and " + b.origin +
+                              " are the same folder: its contacts would count twice");
             if (!a.station.empty() && iequals(a.station, b.station) && a.laptop == b.laptop)
-                fail(a.origin + " and " + b.origin + " hold the same station (" + a.station +
-                     (a.laptop.empty() ? "" : ", laptop " + a.laptop) +
-                     "): copies of one station would count its contacts twice; give one of "
-                     "them");
+                fail(set, a.origin + " and " + b.origin + " hold the same station (" + a.station +
+                              (a.laptop.empty() ? "" : ", laptop " + a.laptop) +
+                              "): copies of one station would count its contacts twice; give "
+                              "one of them");
         }
+}
+
+}  // namespace
+
+FolderSet find_folders(const std::vector<std::string>& dirs) {
+    FolderSet set;
+    const bool several = dirs.size() > 1;
+    for (const auto& dir : dirs) {
+        FolderListing listing = list_folder(dir);
+        StationFolder given;
+        given.path = dir;
+        given.label = several ? dir : "";
+        given.origin = "--dir " + dir;
+        // A folder that cannot be read is told as such when its band files are looked for.
+        const FolderEntry* claim = listing.error ? nullptr : entry_named(listing, station_file);
+        if (claim) read_claim(set, given, claim->name);
+        if (listing.error || claim || !entry_named(listing, club_marker_file)) {
+            set.folders.push_back(std::move(given));
+            continue;
+        }
+        const std::string in = several ? dir + "/" : "";
+        read_club_file(set, dir, listing, in);
+        size_t found = 0;
+        for (const auto& e : listing.entries) add_club_entry(set, dir, e, in, found);
+        if (found == 0)
+            fail(set, "no stations (folders holding " + std::string(station_file) +
+                          " or band files) in the club folder " + dir);
+    }
+    refuse_copies(set);
     return set;
 }
 

@@ -39,7 +39,4 @@ struct FolderSet {
 // stations, two copies of one station) and a club folder without stations.
 FolderSet find_folders(const std::vector<std::string>& dirs);
 
-// The quoted items of a state file, one a line, quotes and the blanks around them dropped.
-std::vector<std::string> state_lines(std::string_view text);
-
 }  // namespace vt

@@ -217,6 +217,14 @@ static bool wrote_all(int fd, std::string_view bytes) {
     return false;
 }
 
+// The folder's entries flushed to the disk, or the failure about `what`.
+static void flush_folder(const std::string& folder, const std::string& what) {
+    if (const int err = sync_folder(folder)) {
+        errno = err;
+        fail_errno(what);
+    }
+}
+
 static int unlink_retrying(const std::string& path) {
     int rc;
     do rc = ::unlink(path.c_str());
@@ -252,7 +260,8 @@ void ContestDir::replace(std::string_view name, std::string_view bytes) const {
     if (!wrote_all(fd, bytes) || fsync_retrying(fd, false) != 0) give_up(errno, true);
     ::close(fd);
     if (rename_retrying(tmp, target) != 0) give_up(errno, false);
-    sync_folder(path_);
+    // Renamed but not yet durable: told like a refused write, and writing it again is safe.
+    flush_folder(path_, std::string(name));
 }
 
 void ContestDir::append(std::string_view name, std::string_view bytes) const {
@@ -292,7 +301,7 @@ void ContestDir::remove_matching(std::string_view pattern) const {
         throw Failure(failure::file_not_found, std::string(pattern) + " matches nothing");
     for (auto& n : names)
         if (unlink_retrying(path_ + "/" + n) != 0) fail_errno(n);
-    sync_folder(path_);
+    flush_folder(path_, std::string(pattern));
 }
 
 std::string ContestDir::move_into_new_folder(std::string_view folder_name,
@@ -310,8 +319,8 @@ std::string ContestDir::move_into_new_folder(std::string_view folder_name,
             if (rename_retrying(path_ + "/" + file, to) != 0) fail_errno(file);
         }
     }
-    sync_folder(path_ + "/" + name);
-    sync_folder(path_);
+    flush_folder(path_ + "/" + name, name);
+    flush_folder(path_, name);
     return name;
 }
 

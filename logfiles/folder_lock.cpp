@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/failure.h"
 #include "base/fd_io.h"
 
 namespace vt {
@@ -70,34 +71,92 @@ FolderLock::~FolderLock() {
     if (fd_ >= 0 && !handed_over_) ::close(fd_);
 }
 
-std::optional<std::string> FolderLock::acquire(const std::string& folder,
-                                               std::string_view program) {
+namespace {
+
+FolderLock::Refusal cannot_lock(const std::string& why) {
+    return {false, std::string(folder_lock_file) + " " + why};
+}
+
+// Where a link leads, for the refusal: shown, never followed.
+std::string link_target(const std::string& path) {
+    char buf[256];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    std::string out;
+    for (ssize_t i = 0; i < n; ++i)
+        out += (static_cast<unsigned char>(buf[i]) < 32 || buf[i] == 127) ? '?' : buf[i];
+    return out;
+}
+
+// A link of the lock file's name that leads nowhere is removed. The folder itself is locked
+// meanwhile, so two loggers starting at once cannot each remove what the other just made.
+// False when it is no such link (any more).
+bool removed_dangling_link(const std::string& folder, const std::string& path) {
+    int dir;
+    do dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (dir < 0 && errno == EINTR);
+    if (dir < 0) return false;
+    int rc;
+    do rc = ::flock(dir, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+    bool removed = false;
+    struct stat link {
+    }, target{};
+    if (rc == 0 && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+        ::stat(path.c_str(), &target) != 0 && errno == ENOENT)
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(dir);  // and the folder's lock with it
+    return removed;
+}
+
+}  // namespace
+
+std::optional<FolderLock::Refusal> FolderLock::acquire(const std::string& folder,
+                                                       std::string_view program) {
     const std::string path = folder + "/" + folder_lock_file;
     if (fd_ < 0 && inherited_fd >= 0 && same_file(inherited_fd, path)) {
         // Ours already: the program before this one held it and handed it on.
         fd_ = inherited_fd;
         inherited_fd = -1;
     }
-    if (fd_ < 0) {
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        if (attempt > 3) return cannot_lock("keeps being replaced");
         // Never through a link: the holder's line would be written wherever it leads.
-        do fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        do fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0 && errno != ELOOP) {
-            do fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            while (fd_ < 0 && errno == EINTR);
+        if (fd_ >= 0) break;
+        int err = errno;
+        if (err == ELOOP) {
+            if (removed_dangling_link(folder, path)) continue;
+            const std::string to = link_target(path);
+            return cannot_lock("is a symbolic link: remove it" +
+                               (to.empty() ? "" : " (it leads to " + to + ")"));
         }
-        if (fd_ < 0) return std::nullopt;  // no lock file possible: nothing can be written
+        if (err == EROFS || err == EACCES) {
+            // Read-only media may still hold a lock file to lock.
+            do fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            while (fd_ < 0 && errno == EINTR);
+            if (fd_ >= 0) break;
+        }
+        if (err == EISDIR) return cannot_lock("is a folder: remove it");
+        return cannot_lock("cannot be made: " + system_reason(err));
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return cannot_lock("is not a plain file: remove it");
     }
     int rc;
     do rc = ::flock(fd_, LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        const bool taken = errno == EWOULDBLOCK;
-        std::string who = holder_text(fd_);
+        const int err = errno;
+        std::string who = err == EWOULDBLOCK ? holder_text(fd_) : std::string();
         ::close(fd_);
         fd_ = -1;
-        // A file system without locks cannot tell: the logger goes on as it always has.
-        return taken ? std::optional<std::string>(who) : std::nullopt;
+        if (err == EWOULDBLOCK) return Refusal{true, who};
+        return cannot_lock("cannot be locked: " + system_reason(err));
     }
     write_holder(fd_, program);
     ::setenv(lock_fd_variable, std::to_string(fd_).c_str(), 1);

@@ -18,10 +18,18 @@ class FolderLock {
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // Takes the lock of `folder` for `program`. Nothing when it is taken (or when the folder
-    // cannot hold a lock file at all, as read-only media, where nothing can be written
-    // anyway); otherwise who holds it, as "VT-COLOR, process 1234 on host shack".
-    std::optional<std::string> acquire(const std::string& folder, std::string_view program);
+    // Why the lock was not taken: another program holds it (`in_use`, and `text` says who, as
+    // "VT-COLOR, process 1234 on host shack"), or the lock file cannot be made or locked
+    // (`text` names the file and the reason). A run never goes on without the lock.
+    struct Refusal {
+        bool in_use = false;
+        std::string text;
+    };
+    // Takes the lock of `folder` for `program`; nothing when it is taken. A lock file that is
+    // a symbolic link leading nowhere is replaced by a plain one (removing a link loses
+    // nothing, and no program locks through one); any other link, or anything but a plain
+    // file, is refused.
+    std::optional<Refusal> acquire(const std::string& folder, std::string_view program);
     bool held() const { return fd_ >= 0; }
     // This program is about to be replaced by another: the lock stays open past this object,
     // for the exec to carry it on. The process ending drops it as ever.

@@ -69,6 +69,17 @@ BandFile::BandFile(const ContestDir& dir, std::string_view name)
         close();
         throw Failure(failure::bad_file_name, std::string(name) + " is no file");
     }
+    // A new band file's name reaches the disk before the band's screen stands, or a power cut
+    // could lose the file with its first contacts (a file system without a journal). One that
+    // cannot be made durable is taken back, so that opening it again makes it again.
+    if (created_) {
+        if (const int err = sync_folder(folder_)) {
+            close();
+            ::unlink((folder_ + "/" + entry).c_str());
+            errno = err;
+            fail_errno(std::string(name));
+        }
+    }
 }
 
 BandFile::~BandFile() {
@@ -135,11 +146,7 @@ void BandFile::put_record(int n, const ContactRecord& r, long long old_size) {
     }
     // The contact must survive a power cut the moment its number moves on.
     if (fsync_retrying(fd_, true) != 0) undo_and_fail(errno);
-    if (created_) {
-        // A new band file's name must reach the disk too, or a power cut could lose the file.
-        sync_folder(folder_);
-        created_ = false;
-    }
+    created_ = false;
 }
 
 void BandFile::truncate_records(int n) {
@@ -198,6 +205,13 @@ static std::string read_item(std::string_view all, size_t& pos) {
         if (pos < all.size() && all[pos] == '\n') ++pos;
     }
     return item;
+}
+
+std::vector<std::string> state_items(std::string_view text) {
+    std::vector<std::string> items;
+    size_t pos = 0;
+    while (pos < text.size()) items.push_back(read_item(text, pos));
+    return items;
 }
 
 std::string read_state_item(const ContestDir& dir, std::string_view file) {

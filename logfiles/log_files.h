@@ -84,6 +84,11 @@ void write_state_text(const ContestDir& dir, std::string_view file, std::string_
 void write_state_number(const ContestDir& dir, std::string_view file, double value);
 // The first item of the file; quotes dropped. Failure 53 when the file is missing.
 std::string read_state_item(const ContestDir& dir, std::string_view file);
+// Every item of a state file's text, by the one set of rules every reader of these files uses:
+// items end at a comma or a line end; a quoted item runs to its closing quote (commas and
+// blanks in it kept, anything after it up to the next comma or line end dropped), an unquoted
+// one loses the blanks around it; an empty line is an empty item.
+std::vector<std::string> state_items(std::string_view text);
 double read_state_number(const ContestDir& dir, std::string_view file);
 // The shortest single-precision form, as the files have always held numbers ("45296.5", ".5").
 std::string state_number_text(double value);

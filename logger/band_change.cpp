@@ -8,6 +8,7 @@
 namespace vt {
 
 void Logger::write_listing() {
+    listing_dropped_ = false;
     write_or_ask(std::string(logger_listing_file) + " NOT saved", [this] {
         try {
             write_band_listing(p_.dir, logger_listing_file);
@@ -31,8 +32,13 @@ BandListing Logger::band_listing() {
     // A folder in its place is not tried again at every contact.
     const bool blocked =
         p_.dir.has_entry(logger_listing_file) && !p_.dir.exists(logger_listing_file);
+    // A disk that refuses it is told as at a band change; dropped, it is not asked about
+    // again at every prompt until a listing is written.
     try {
-        if (!blocked) p_.dir.replace(logger_listing_file, text);
+        if (!blocked && !listing_dropped_ &&
+            !write_or_ask(std::string(logger_listing_file) + " NOT saved",
+                          [&] { p_.dir.replace(logger_listing_file, text); }))
+            listing_dropped_ = true;
     } catch (const Failure&) {
     }
     return parse_band_listing(text);
@@ -68,8 +74,17 @@ Stage Logger::club_name_screen() {
         if (!state_.club_name.empty()) {
             switch (ask_to_keep_club_name()) {
                 case NameChoice::keep:
+                    if (state_.club_name_unsaved) {
+                        if (!write_or_ask(std::string(club_name_file) + " NOT saved", [&] {
+                                write_state_text(p_.dir, club_name_file, state_.club_name);
+                            }))
+                            continue;
+                        state_.club_name_unsaved = false;
+                    }
                     return band_mode_prompt();
                 case NameChoice::abort:
+                    // Without a band there is no main screen to go back to: the band is asked.
+                    if (state_.band_file_name.empty()) return band_mode_prompt();
                     return leave_club_name_screen();
                 case NameChoice::change:
                     break;
@@ -93,8 +108,11 @@ Logger::NameChoice Logger::ask_to_keep_club_name() {
         ">" + state_.club_name + "<");
     colors(0, 14);
     put(13, 31, " Accept as is?  Y/N ");
-    alert_bar(v_.normal);
-    put(15, 33, " <ESC> to Abort ");
+    // ESC goes back to the band's main screen; before there is a band it is not offered.
+    if (!state_.band_file_name.empty()) {
+        alert_bar(v_.normal);
+        put(15, 33, " <ESC> to Abort ");
+    }
     for (;;) {
         // The clock before the wait, in the colours the band change help opens on.
         colors(v_.bright, v_.background);
@@ -133,6 +151,7 @@ bool Logger::enter_club_name() {
                           [&] { write_state_text(p_.dir, club_name_file, text); }))
             continue;
         state_.club_name = text;
+        state_.club_name_unsaved = false;
         put(11, 20, std::string(59, ' '));
         return true;
     }
@@ -280,12 +299,20 @@ void Logger::draw_other_bands() {
         rows.emplace_back(name, contacts);
     }
     for (const auto& [name, n] : club) rows.emplace_back(fit(name, 8), n);
+    // The club's table changes shape as replicas arrive: nothing of the last one may stay.
+    if (club_) {
+        colors(v_.normal, v_.background);
+        for (int r = 16; r <= 22; ++r) put(r, 30, std::string(49, ' '));
+    }
     int list_row = 0, col = 32;
     bool shown = false, full = false;
+    // A club's figures run to 999,999 in the same cells: the gap before them is narrower.
+    const int places = club_ ? 7 : 5;
     for (const auto& [name, contacts] : rows) {
         if (full) break;
         fg(v_.bright);
-        put(17 + list_row, col, name + "    " + using_commas(contacts, 5));
+        put(17 + list_row, col,
+            name + std::string(9 - places, ' ') + using_commas(contacts, places));
         shown = true;
         ++list_row;
         if (col == 55 && list_row == 6) {
@@ -312,7 +339,8 @@ void Logger::draw_other_bands() {
             row = 17;
         }
         heading_on_background();
-        put(row, at, "Grand Total   " + using_commas(total, 5));
+        put(row, at,
+            "Grand Total" + std::string(places == 5 ? 3 : 1, ' ') + using_commas(total, places));
         colors(v_.normal, v_.background);
     }
 }

@@ -79,8 +79,12 @@ Stage Logger::call_prompt() {
     // The number shown is the band file's count + 1, whatever happened since it was loaded.
     follow_band_file();
     draw_other_bands();
+    draw_club_note();
     fg(v_.bright);
-    put(11, 5, using_commas(state_.contact_number, 5));
+    // A full band has no next contact: its five places say so instead of overflowing.
+    put(11, 5,
+        state_.contact_number > max_contacts ? std::string(" FULL")
+                                             : using_commas(state_.contact_number, 5));
     put(11, 20, p_.clock.time_text());
     if (state_.contact_number > 1) draw_last_contact_line();
     arm_main_keys();
@@ -105,7 +109,15 @@ Stage Logger::call_prompt() {
         if (state_.contact_number > 1 && state_.rate_display_on) refresh_rate_display();
         return kill_last_contact();
     }
-    edit_call_field();
+    {
+        // A function key served in the wait leaves by an exception: the flag goes with it.
+        club_watch_ = club_ != nullptr;
+        struct Watching {
+            bool& on;
+            ~Watching() { on = false; }
+        } watching{club_watch_};
+        edit_call_field();
+    }
     colors(v_.normal, v_.background);
     state_.call_entry = f.text;
     const std::string& e = state_.call_entry;
@@ -173,14 +185,16 @@ Stage Logger::wipe_command() {
     const std::string t = p_.clock.time_text();
     const std::string folder = "WIPED-" + d.substr(6, 4) + "-" + d.substr(0, 2) + "-" +
                                d.substr(3, 2) + "-" + t.substr(0, 2) + t.substr(3, 2);
+    // A second wipe in the same minute gets a folder of its own: the one made is named.
+    std::string made;
     if (!write_or_ask("contest NOT wiped", [&] {
-            p_.dir.move_into_new_folder(folder, {"DAT", "BND"});
+            made = p_.dir.move_into_new_folder(folder, {"DAT", "BND"});
         }))
         return Stage::restart_call_prompt;
     TextScreen& s = p_.screen;
     s.set_window(1, 25);
     s.clear_window_and_key_line();
-    farewell_ = "contest wiped: its files are in " + p_.dir.absolute_path() + "/" + folder +
+    farewell_ = "contest wiped: its files are in " + p_.dir.absolute_path() + "/" + made +
                 "; the next start begins a new contest";
     return Stage::end_program;
 }

@@ -1,6 +1,7 @@
 #include <cctype>
 
 #include "base/format.h"
+#include "base/timebase.h"
 #include "logger/logger.h"
 #include "screen/frames.h"
 
@@ -79,6 +80,8 @@ Stage Logger::show_duplicate(int number, const ContactRecord& r, const std::stri
         flash_tone(2000, 5);
         if (!con_.poll(0).none()) break;
     }
+    // The rate display takes back only its own cells of row 14.
+    if (!station.empty()) put(14, 5, std::string(24, ' '));
     if (state_.dup_edit_flag == 1) return correct_contact(state_.correct_p, state_.correct_rec);
     state_.dup_edit_flag = 0;
     return Stage::restart_call_prompt;
@@ -139,9 +142,6 @@ Stage Logger::record_contact() {
     sound(2000, 5 * state_.sound_on);
     const ContactRecord rec =
         make_record(state_.call_entry, state_.class_entry, p_.clock.time_text().substr(0, 5));
-    // The contest's start goes to disk before its first contact: a kill between the two must
-    // not leave contacts without a start time.
-    if (state_.contact_number == 1 && state_.other_bands_total == 0) write_start_time();
     // On stable storage before anything else happens: the printer may hang or fail next. A
     // disk that refuses it keeps the entry on screen until it is written or dropped. The
     // record goes right after the file's last one, never over a contact already in it; its
@@ -155,9 +155,14 @@ Stage Logger::record_contact() {
     });
     if (!written) {
         play_two_tone();
+        tell_contact_dropped(state_.call_entry);
         return Stage::restart_call_prompt;
     }
     if (!in_step) follow_band_file(true);
+    // The contest starts with its first contact on disk, never with one dropped or refused: a
+    // start time exists exactly when a contact does. A kill between the two leaves the start
+    // to be rebuilt from this contact at the next start.
+    if (n == 1 && state_.other_bands_total == 0) write_start_time();
     if (static_cast<int>(state_.call_table.size()) < n + 2) state_.call_table.resize(n + 2);
     state_.call_table[n] = state_.call_entry;
     state_.last_class = rec.section;
@@ -174,11 +179,30 @@ Stage Logger::record_contact() {
         if (++state_.printed_lines >= 50) {
             printer_item([this] { p_.printer.print("\n"); });
             printer_item([this] { p_.printer.line_end(); });
+            // The page is full: a spooler prints it now, not at the end of the contest, so a
+            // window closed or a power cut loses at most the page begun.
+            printer_item([this] { p_.printer.flush(); });
             print_page_header();
         }
     }
     state_.rate.note_contact(p_.clock.timer());
     return Stage::call_prompt;
+}
+
+// How long row 25 says a contact was dropped before the key line comes back.
+static constexpr double dropped_notice_ticks = 3 * ticks_per_second;
+
+void Logger::tell_contact_dropped(const std::string& call) {
+    TextScreen& s = scr();
+    const int top = s.window_top(), bottom = s.window_bottom();
+    s.set_window(1, 25);
+    alert_bar(v_.bright);
+    std::string shown = call;
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    put(25, 1, fit("contact dropped: " + shown, 80));
+    s.set_window(top, bottom);
+    colors(v_.normal, v_.background);
+    con_.wait_ticks(dropped_notice_ticks);
 }
 
 }  // namespace vt

@@ -111,6 +111,7 @@ void Logger::edit_field() {
             if (l.p_.clock.timer() <= 1.0) l.put(15, 1, std::string(78, ' '));
             l.put(11, clock_col, l.p_.clock.time_text());
             if (rate_shown()) l.refresh_rate_display();
+            if (l.club_watch_) l.watch_club();
         }
         Key wait_for_key() override { return l.con_.poll(l.ticks_to_next_change()); }
         void key_came() override {

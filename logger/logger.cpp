@@ -105,7 +105,10 @@ Stage Logger::start_of_program() {
     // included, is written into it.
     club_ = Club::of(p_.dir.path());
     if (club_) refuse_replica();
-    if (auto holder = lock_.acquire(p_.dir.path(), v_.program)) refuse_folder_in_use(*holder);
+    if (auto refused = lock_.acquire(p_.dir.path(), v_.program)) {
+        if (refused->in_use) refuse_folder_in_use(refused->text);
+        refuse_unlockable_folder(refused->text);
+    }
     if (club_) claim_station();
     return title_block();
 }
@@ -159,6 +162,22 @@ void Logger::refuse_folder_in_use(const std::string& holder) {
     put(15, 5, "Use that logger, or end it first.  Press any key to end.");
     con_.wait_key();
     throw EndProgram{1, "", "this contest folder is in use by " + holder};
+}
+
+void Logger::refuse_unlockable_folder(const std::string& why) {
+    // Without its lock nothing keeps a second logger out, and two loggers in one folder lose
+    // contacts: no start without it.
+    draw_title_block();
+    p_.screen.set_window(6, 24);
+    heading_on_background();
+    put(9, 5, "This contest folder cannot be locked for this logger:");
+    colors(v_.bright, v_.background);
+    put(11, 5, fit(why, 74));
+    colors(v_.normal, v_.background);
+    put(13, 5, "Without the lock another logger could log here too.  Nothing was written.");
+    put(15, 5, "Mend the lock file, then start again.  Press any key to end.");
+    con_.wait_key();
+    throw EndProgram{1, "", "this contest folder cannot be locked: " + why};
 }
 
 void Logger::draw_title_block() {
@@ -254,15 +273,24 @@ Stage Logger::load_band_file() {
     // screen, or the count, of the band before. Such a key waits for the call-sign prompt.
     con_.disarm_all();
     std::optional<BandFile> opened;
-    try {
-        opened.emplace(p_.dir, state_.band_file_name);
-    } catch (const Failure& e) {
-        if (e.code != failure::bad_file_name) throw;
+    bool no_file = false;
+    // A new band file that the disk refuses to make (or to make durable) is told like any
+    // refused write; dropped, the band prompt asks again.
+    const bool made = write_or_ask(state_.band_file_name + " NOT made", [&] {
+        try {
+            opened.emplace(p_.dir, state_.band_file_name);
+        } catch (const Failure& e) {
+            if (e.code != failure::bad_file_name) throw;
+            no_file = true;
+        }
+    });
+    if (no_file) {
         // A link out of the contest folder, or something else that is no file: never logged
         // into. The band prompt asks for another.
         set_start_note(state_.band_file_name + " is no file of this folder: choose another band");
         return ask_for_band();
     }
+    if (!made) return ask_for_band();
     BandFile& f = *opened;
     p_.screen.set_window(6, 24);
     put(7, 20, "         > >  S T A N D B Y  < <           ");
@@ -309,6 +337,8 @@ void Logger::follow_band_file(bool always) {
 }
 
 Stage Logger::show_band_heading() {
+    // No main screen without a band: a contact there would have no file to go to.
+    if (state_.band_file_name.empty()) return ask_for_band();
     TextScreen& s = p_.screen;
     s.set_window(6, 24);
     put(7, 1, std::string(78, ' '));

@@ -61,6 +61,8 @@ struct LoggerState {
     int rate_display_on = 1;
     std::string band_file_name;
     std::string club_name;
+    // The club name offered is not in ClubName.DAT yet (it came from the club's CLUB.DAT).
+    bool club_name_unsaved = false;
     double start_time = 0;
     std::vector<std::string> call_table = std::vector<std::string>(max_contacts + 2);
     std::string last_call, last_class, last_time;
@@ -111,6 +113,7 @@ class Logger {
     // ---- start-up, loading and the main screen
     Stage start_of_program();
     [[noreturn]] void refuse_folder_in_use(const std::string& holder);
+    [[noreturn]] void refuse_unlockable_folder(const std::string& why);
     // In a station folder of a club: claims it for this laptop, or refuses a replica of a
     // station another laptop owns.
     void claim_station();
@@ -118,6 +121,11 @@ class Logger {
     // Seconds of the day the event started: the club's first start in a club, else this
     // station's.
     double event_start() const;
+    // In a club, on row 25 over the key line: a conflict in this station's own folder, or a
+    // replica too large to be read.
+    void draw_club_note();
+    // While the call prompt waits: the club's totals as the replicas stand, every few seconds.
+    void watch_club();
     // Reads the state files (clock offset, club, band, start time) into the state, a start
     // time that was lost rebuilt from the band files; false when the set-up must ask for one.
     // What was damaged is told on row 25.
@@ -215,13 +223,18 @@ class Logger {
     // Where the main screen's running clock stands, it and the rate display run on while the
     // printer waits.
     bool main_screen_clock_stands() const;
-    void draw_live_while_printing();
+    void draw_live_while_printing(bool keep_row_14 = false);
 
     // ---- writes the disk refuses
     // Runs `write`; when the disk refuses it (full, read-only, no permission), says so on
     // row 25 with what is `lost` and lets the operator try again (ENTER) or drop it (ESC,
     // false). Other failures go on to the error trap.
     bool write_or_ask(const std::string& lost, const std::function<void()>& write);
+    // F1 while a refused write is asked about: what to do, then back to the question.
+    void show_storage_help();
+    // Row 25 says the contact the operator dropped, for a moment; keys typed meanwhile act
+    // after it.
+    void tell_contact_dropped(const std::string& call);
 
     // ---- error trap
     Stage error_trap(const Failure& f);
@@ -293,9 +306,13 @@ class Logger {
     LoggerState state_;
     FolderLock lock_;
     std::unique_ptr<Club> club_;  // null for a single station
+    bool club_watch_ = false;     // while the call field waits on the main screen
+    double club_checked_ = -1;    // the timer when watch_club last looked
+    double club_watch_interval_ = 0;
     std::string farewell_;
-    std::string notice_;           // for row 25 once the title block is drawn again
-    bool kill_requested_ = false;  // F6: asked once the main screen is drawn again
+    std::string notice_;            // for row 25 once the title block is drawn again
+    bool kill_requested_ = false;   // F6: asked once the main screen is drawn again
+    bool listing_dropped_ = false;  // the band listing's rewrite was refused and dropped
     bool in_kill_question_ = false;
 };
 

@@ -84,22 +84,26 @@ bool Logger::main_screen_clock_stands() const {
     return true;
 }
 
-// As the call-sign prompt draws them. Row 13 stays as the printer left it: its busy message
-// stands there, over the labels of the rate display.
-void Logger::draw_live_while_printing() {
+// As the call-sign prompt draws them. Row 13 (and 14 with `keep_row_14`) stays as the printer
+// left it: its busy or fault message stands there, over the rate display's own rows.
+void Logger::draw_live_while_printing(bool keep_row_14) {
     TextScreen& s = p_.screen;
-    std::array<Cell, TextScreen::cols> row13;
-    for (int c = 1; c <= TextScreen::cols; ++c) row13[c - 1] = s.cell(13, c);
+    const int last_kept = keep_row_14 ? 14 : 13;
+    std::array<Cell, 2 * TextScreen::cols> kept;
+    for (int r = 13; r <= last_kept; ++r)
+        for (int c = 1; c <= TextScreen::cols; ++c)
+            kept[(r - 13) * TextScreen::cols + c - 1] = s.cell(r, c);
     const Cell& clock = s.cell(11, 20);
     colors(clock.fg, clock.bg);
     put(11, 20, p_.clock.time_text());
     if (state_.contact_number > 1 && state_.rate_display_on) refresh_rate_display();
-    for (int c = 1; c <= TextScreen::cols; ++c) {
-        const Cell& was = row13[c - 1];
-        if (s.cell(13, c) == was) continue;
-        colors(was.fg, was.bg);
-        put(13, c, std::string(1, static_cast<char>(was.ch)));
-    }
+    for (int r = 13; r <= last_kept; ++r)
+        for (int c = 1; c <= TextScreen::cols; ++c) {
+            const Cell& was = kept[(r - 13) * TextScreen::cols + c - 1];
+            if (s.cell(r, c) == was) continue;
+            colors(was.fg, was.bg);
+            put(r, c, std::string(1, static_cast<char>(was.ch)));
+        }
 }
 
 void Logger::printer_test() {

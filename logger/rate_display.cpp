@@ -73,10 +73,10 @@ void RateDisplay::draw_projection(TextScreen& s, const Variant& v, double now, d
     double fraction = minutes / 1440;
     if (fraction == 0) return;
     projected_total_ = contacts / fraction;
-    if (projected_total_ < 2000) {
-        put_text(s, 23, 15,
-                 "  Your current average projects" + plain_number(std::floor(projected_total_)) +
-                     "total contacts.         ");
+    if (projected_total_ < (club_figures ? 1000000 : 2000)) {
+        const std::string text = "  Your current average projects" +
+                                 plain_number(std::floor(projected_total_)) + "total contacts.";
+        put_text(s, 23, 15, club_figures ? fit(text, 61) : text + "         ");
     }
     double bar = projected_total_ / 12.66;
     if (bar <= 78) {
@@ -117,6 +117,7 @@ int Logger::contacts_on_all_bands() const {
 }
 
 void Logger::refresh_rate_display() {
+    state_.rate.club_figures = club_ != nullptr;
     state_.rate.draw(p_.screen, v_, p_.clock.timer(), event_start(), contacts_on_all_bands());
 }
 

@@ -40,6 +40,8 @@ class RateDisplay {
 
     // The average interval as last drawn, in seconds; the work sheet prints it.
     double average_interval = 0;
+    // A club's projection is shown up to 999,999 in the same cells; a station's below 2,000.
+    bool club_figures = false;
 
   private:
     double last_contact_base_ = 0;

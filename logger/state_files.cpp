@@ -106,6 +106,12 @@ bool Logger::read_contest_state() {
     } else {
         if (!missing) unreadable.push_back(club_name_file);
         complete = false;
+        // A station of a club offers the club's own name, as a remembered one is offered.
+        if (club_) {
+            const std::string name = club_->club_name();
+            if (is_club_name(name)) state_.club_name = name.substr(0, club_name_chars);
+        }
+        state_.club_name_unsaved = !state_.club_name.empty();
     }
 
     auto band = state_item(p_.dir, pres_band_file, missing);

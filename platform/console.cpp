@@ -58,7 +58,7 @@ Key Console::wait_key() {
     }
 }
 
-Key Console::wait_new_key() {
+Key Console::wait_new_key(const std::function<double()>& live) {
     std::deque<Key> typed = std::exchange(pending_, {});
     while (p_.keyboard.key_waiting()) {
         const Key k = p_.keyboard.poll(0);
@@ -72,7 +72,11 @@ Key Console::wait_new_key() {
         std::deque<Key>& typed;
         ~PutBack() { pending.insert(pending.begin(), typed.begin(), typed.end()); }
     } put_back{pending_, typed};
-    return wait_key();
+    if (!live) return wait_key();
+    for (;;) {
+        const Key k = poll(live());
+        if (!k.none()) return k;
+    }
 }
 
 void Console::wait_ticks(double ticks) {

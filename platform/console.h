@@ -23,6 +23,9 @@ class Console : public PrinterWaiter {
     Console& operator=(const Console&) = delete;
 
     void arm(int fkey_number, Handler h);  // F1 = 1 ... F7 = 7
+    using Handlers = std::array<Handler, 8>;
+    // Puts `h` in place of the armed keys and gives the ones it replaces, to be put back.
+    Handlers exchange_handlers(Handlers h) { return std::exchange(handlers_, std::move(h)); }
     void disarm(int fkey_number);
     void disarm_all();
 
@@ -34,7 +37,9 @@ class Console : public PrinterWaiter {
     // Waits for a key pressed from now on, serving armed function keys meanwhile: a question
     // that comes up by itself (a printer fault) is not answered by keys typed before it. Those
     // are kept, in their order, for what comes after it.
-    Key wait_new_key();
+    // `live`, when given, is drawn before each step of the wait and gives the step's length
+    // in ticks (the running clock, say).
+    Key wait_new_key(const std::function<double()>& live = {});
     // Waits out `ticks` clock ticks by the clock, serving armed keys and keeping others.
     void wait_ticks(double ticks);
     // A tone that lasts its duration whether or not it is heard.

@@ -41,12 +41,23 @@ class SessionDisplay : public Display {
 
 // The keyboard as the programs see it: while the window is too small for the screen, keys
 // stay unread until it is large enough again, so that nothing typed blind acts unseen.
+// Thrown out of a wait once a signal asked the program to end: it ends as at END.
+struct AskedToEnd {};
+
 class SessionKeyboard : public Keyboard {
   public:
     SessionKeyboard(TerminalKeyboard& k, TerminalDisplay& d, Display& shown,
-                    const TextScreen& screen)
-        : k_(k), d_(d), shown_(shown), screen_(screen) {}
+                    const TextScreen& screen, const TerminalSession& session)
+        : k_(k), d_(d), shown_(shown), screen_(screen), session_(session) {}
     Key poll(int max_wait_ms) override {
+        if (session_.ending_signal() != 0) throw AskedToEnd{};
+        const Key k = wait_for_key(max_wait_ms);
+        if (session_.ending_signal() != 0) throw AskedToEnd{};
+        return k;
+    }
+
+  private:
+    Key wait_for_key(int max_wait_ms) {
         using clock = std::chrono::steady_clock;
         const auto deadline = clock::now() + std::chrono::milliseconds(std::max(0, max_wait_ms));
         while (d_.too_small()) {
@@ -59,11 +70,11 @@ class SessionKeyboard : public Keyboard {
         return k_.poll(static_cast<int>(std::max<long long>(0, left.count())));
     }
 
-  private:
     TerminalKeyboard& k_;
     TerminalDisplay& d_;
     Display& shown_;
     const TextScreen& screen_;
+    const TerminalSession& session_;
 };
 
 struct Outcome {
@@ -99,7 +110,7 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
     RealPrograms programs([&] { display->suspend(); }, [&] { display->resume(); });
     TextScreen screen;
     SessionDisplay shown(*display, session);
-    SessionKeyboard keys(keyboard, *display, shown, screen);
+    SessionKeyboard keys(keyboard, *display, shown, screen, session);
     Platform platform{screen, shown, keys, speaker, clock, *printer, dir, programs};
 
     bool failed = false;
@@ -109,6 +120,8 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
         out.status = end.exit_status;
         out.exec_path = end.exec_path;
         out.error = end.message;
+    } catch (const AskedToEnd&) {
+        // The window closed or the system shuts down: what is held still goes out below.
     } catch (const std::exception& e) {
         failed = true;
         out.status = 70;
@@ -128,6 +141,13 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
     if (!out.exec_path.empty()) clock.export_offset();
     display->end();
     session.restore();
+    if (session.ending_signal() != 0) {
+        // The session ends the program by the signal when it goes: say now what was lost.
+        if (!out.printer_error.empty())
+            std::fprintf(stderr, "%s: printer: %s\n", program_invocation_short_name,
+                         out.printer_error.c_str());
+        std::fflush(nullptr);
+    }
     return out;
 }
 

@@ -17,7 +17,12 @@ namespace vt {
 namespace {
 
 constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGALRM};
+// Asked to end from outside (the window closed, a shutdown): the program ends at its next wait,
+// as at END, so that what it holds (the printer's page begun) is handed on. A second one, or
+// an end that does not come within `soft_end_seconds`, ends it at once.
+constexpr int soft_ending_signals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr unsigned soft_end_seconds = 45;  // longer than a printer's time-out
 constexpr int wake_signals[] = {SIGWINCH, SIGCONT};
 constexpr int max_signal = 65;
 
@@ -31,6 +36,7 @@ struct SignalState {
     size_t reset_len = 0;
     int wake_read = -1, wake_write = -1;
     volatile sig_atomic_t continued = 0;
+    volatile sig_atomic_t ending = 0;  // the signal that asked the program to end
     struct sigaction old[max_signal] = {};
     bool installed = false;
     bool active = false;
@@ -54,6 +60,22 @@ void on_ending_signal(int sig) {
     ::sigaction(sig, &dfl, nullptr);
     // Blocked while this handler runs: delivered with the default action when it returns.
     ::raise(sig);
+}
+
+void on_soft_ending_signal(int sig) {
+    if (state.ending != 0) {
+        on_ending_signal(sig);
+        return;
+    }
+    const int saved_errno = errno;
+    state.ending = sig;
+    ::alarm(soft_end_seconds);
+    char b = static_cast<char>(sig);
+    if (state.wake_write >= 0) {
+        ssize_t ignored = ::write(state.wake_write, &b, 1);
+        (void)ignored;
+    }
+    errno = saved_errno;
 }
 
 void on_wake_signal(int sig) {
@@ -92,7 +114,11 @@ TerminalSession::TerminalSession(int in_fd, int out_fd) {
     ss.ss_sp = alt_stack;
     ss.ss_size = sizeof alt_stack;
     ::sigaltstack(&ss, nullptr);  // a crash from a stack overflow still gets its handler
-    for (int sig : ending_signals) install(sig, on_ending_signal, SA_ONSTACK);
+    for (int sig : ending_signals) {
+        const bool soft = std::find(std::begin(soft_ending_signals), std::end(soft_ending_signals),
+                                    sig) != std::end(soft_ending_signals);
+        install(sig, soft ? on_soft_ending_signal : on_ending_signal, SA_ONSTACK);
+    }
     for (int sig : wake_signals) install(sig, on_wake_signal, SA_RESTART);
     state.installed = true;
     state.active = true;
@@ -105,6 +131,15 @@ TerminalSession::~TerminalSession() {
     if (state.wake_write >= 0) ::close(state.wake_write);
     state.wake_read = state.wake_write = -1;
     state.active = false;
+    if (const int sig = state.ending) {
+        // Ended in good order as the signal asked: now it takes its course, as it always did.
+        ::alarm(0);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, sig);
+        ::sigprocmask(SIG_UNBLOCK, &one, nullptr);
+        ::raise(sig);
+    }
 }
 
 void TerminalSession::set_reset_bytes(std::string_view bytes) {
@@ -129,6 +164,10 @@ void TerminalSession::release_signals() {
 
 int TerminalSession::wake_fd() const {
     return state.wake_read;
+}
+
+int TerminalSession::ending_signal() const {
+    return state.ending;
 }
 
 bool TerminalSession::take_continued() {

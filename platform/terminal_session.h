@@ -28,6 +28,11 @@ class TerminalSession {
     // Whether the program was stopped and continued since the last call (the terminal's modes
     // may have been changed meanwhile by the shell).
     bool take_continued();
+    // SIGTERM, SIGHUP or SIGINT asks the program to end: its number once one came, else 0.
+    // The program is to end at its next wait, as at a normal end, and then end by that signal
+    // (release_signals() first). A second such signal, or none of that within 45 seconds,
+    // ends it at once with the terminal given back.
+    int ending_signal() const;
 };
 
 }  // namespace vt

@@ -2,6 +2,7 @@
 // The line printer: items written one after the other on the current line, advance to a column
 // with blanks, line end (CR LF) and form feed. A backend that cannot take the output throws
 // Failure 24 (time-out), 25 (fault) or 27 (out of paper); the item that failed can be sent again.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -161,7 +162,15 @@ class SpoolPrinter : public Printer {
     void drop_held() override;
 
   private:
+    struct Job;
+    // One page as one job: the command started, the page fed to it, its end awaited.
     void submit(const std::string& page);
+    void start_job(Job& job);
+    // False when the command ended without taking the whole page.
+    bool feed_page(Job& job, const std::string& page,
+                   std::chrono::steady_clock::time_point& deadline);
+    // The command's exit status.
+    int await_end(Job& job, std::chrono::steady_clock::time_point deadline);
     std::vector<std::string> command_;
     double timeout_;
     std::string page_;  // the pages not yet handed over

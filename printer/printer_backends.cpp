@@ -315,11 +315,9 @@ void stop_child(pid_t pid) {
     }
 }
 
-}  // namespace
-
 // The child's end as a descriptor to wait on (Linux 5.3 and later); -1 where there is none,
 // and the wait then looks again in short steps.
-static int child_exit_fd(pid_t pid) {
+int child_exit_fd(pid_t pid) {
 #ifdef SYS_pidfd_open
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 #else
@@ -328,8 +326,42 @@ static int child_exit_fd(pid_t pid) {
 #endif
 }
 
+}  // namespace
+
+// One run of the print command. However the hand-over ends (a failure, a time-out, a key that
+// leaves the wait), the descriptors are closed and a command still running is ended and
+// collected: the page stays held, to go out whole with the next try.
+struct SpoolPrinter::Job {
+    pid_t pid = -1;
+    int in = -1;      // the command's standard input
+    int exited = -1;  // readable once it has ended
+    Job() = default;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    ~Job() {
+        close_input();
+        if (exited >= 0) ::close(exited);
+        if (pid > 0) stop_child(pid);
+    }
+    void close_input() {
+        if (in >= 0) ::close(in);
+        in = -1;
+    }
+};
+
 void SpoolPrinter::submit(const std::string& page) {
     if (blank_paper(page)) return;
+    Job job;
+    start_job(job);
+    auto deadline = deadline_after(timeout_);
+    const bool taken = feed_page(job, page, deadline);
+    job.close_input();
+    const int status = await_end(job, deadline);
+    if (!taken || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail(failure::device_fault, "the print command failed");
+}
+
+void SpoolPrinter::start_job(Job& job) {
     if (command_.empty()) fail(failure::device_fault, "no print command");
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) fail(failure::device_fault, "cannot start printing");
@@ -341,7 +373,7 @@ void SpoolPrinter::submit(const std::string& page) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    int rc = spawn_program(command_, {SIGPIPE}, &actions, pid);
+    const int rc = spawn_program(command_, {SIGPIPE}, &actions, pid);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_fds[0]);
     if (rc != 0) {
@@ -352,49 +384,37 @@ void SpoolPrinter::submit(const std::string& page) {
             fail(failure::device_timeout, what, rc);
         fail(failure::device_fault, what, rc);
     }
-
-    // However the hand-over ends (a failure, a time-out, a key that leaves the wait), the
-    // descriptors are closed and a command still running is ended and collected: the page
-    // stays held, to go out whole with the next try.
-    struct Job {
-        pid_t pid;
-        int in;
-        int exited;
-        ~Job() {
-            if (in >= 0) ::close(in);
-            if (exited >= 0) ::close(exited);
-            if (pid > 0) stop_child(pid);
-        }
-    } job{pid, pipe_fds[1], child_exit_fd(pid)};
-
-    // Hand the page over without blocking: a command that stops reading must not hang us.
+    job.pid = pid;
+    job.in = pipe_fds[1];
+    job.exited = child_exit_fd(pid);
+    // Handed over without blocking: a command that stops reading must not hang us.
     ::fcntl(job.in, F_SETFL, ::fcntl(job.in, F_GETFL) | O_NONBLOCK);
-    auto deadline = deadline_after(timeout_);
+}
+
+bool SpoolPrinter::feed_page(Job& job, const std::string& page,
+                             std::chrono::steady_clock::time_point& deadline) {
     size_t done = 0;
-    bool taken = true;
     while (done < page.size()) {
-        ssize_t n = write_without_sigpipe(job.in, page.data() + done, page.size() - done);
+        const ssize_t n = write_without_sigpipe(job.in, page.data() + done, page.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             deadline = deadline_after(timeout_);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) {
-            taken = false;  // the command ended without reading the page
-            break;
-        }
+        if (n < 0 && errno != EAGAIN) return false;  // it ended without reading the page
         if (past(deadline))
             fail(failure::device_timeout, "the print command does not take the page");
         wait(job.in, POLLOUT, next_wait_ms(deadline));
     }
-    ::close(job.in);
-    job.in = -1;
+    return true;
+}
 
+int SpoolPrinter::await_end(Job& job, std::chrono::steady_clock::time_point deadline) {
     int status = 0;
     for (;;) {
-        pid_t got = ::waitpid(pid, &status, WNOHANG);
-        if (got == pid) break;
+        const pid_t got = ::waitpid(job.pid, &status, WNOHANG);
+        if (got == job.pid) break;
         if (got < 0 && errno != EINTR) {
             job.pid = -1;
             fail(failure::device_fault, "print command lost");
@@ -406,8 +426,7 @@ void SpoolPrinter::submit(const std::string& page) {
             wait(-1, 0, std::min(next_wait_ms(deadline), 20));
     }
     job.pid = -1;
-    if (!taken || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail(failure::device_fault, "the print command failed");
+    return status;
 }
 
 }  // namespace vt

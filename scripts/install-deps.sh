@@ -30,6 +30,11 @@ for p in $want; do
     case " $need " in *" $p "*) continue ;; esac
     have "$p" || need="$need $p"
 done
+# The work sheet through a real print spooler: a scheduler of the test's own, `lp`, and the
+# pass-through filter its queue uses.
+for p in cups-daemon cups-client cups-core-drivers; do
+    have "$p" || need="$need $p"
+done
 [ -z "$need" ] && exit 0
 echo "installing:$need"
 SUDO=""

@@ -120,7 +120,16 @@ void Sorter::refuse_band(int col, const std::string& lead, const std::string& ta
 void Sorter::show_band_listing() {
     const SortColours& c = st_.colours;
     st_.band.reset();
-    BandListing listing = read_band_listing(p_.dir, sorter_listing_file);
+    BandListing listing;
+    try {
+        listing = read_band_listing(p_.dir, sorter_listing_file);
+    } catch (const Failure&) {
+        // Something else in the listing's place (a folder, say) cannot be written over: the
+        // listing is made here instead, the band files being what it lists. A listing that is
+        // simply missing is told as ever.
+        if (!p_.dir.has_entry(sorter_listing_file) || p_.dir.exists(sorter_listing_file)) throw;
+        listing = parse_band_listing(make_band_listing(p_.dir));
+    }
 
     screen_.locate(10, 20);
     fg(c.frame);

@@ -1,6 +1,7 @@
 #!/bin/bash
 # A full disk while recording: no crash report, the entry stays, row 25 says what happened,
-# nothing partial is in the band file, and ENTER logs the contact once there is room.
+# nothing partial is in the band file, no other key than ENTER or ESC answers (F1 helps),
+# ESC's drop is said, and ENTER logs the contact once there is room.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 dir=$(e2e_folder)
@@ -25,6 +26,26 @@ e2e_wait log "Disk full: contact NOT logged. Free some space, then ENTER to retr
 e2e_expect_row log 11 "QQ7XY" || exit 1
 e2e_screen log | grep -qF "ERROR" && e2e_fail "a crash report for a full disk"
 [ "$(cat "$dir/40-SSB.BND")" = "$first" ] || e2e_fail "a partial record is in the band file"
+
+# While the question stands only ENTER and ESC answer it: function keys are refused, F1's help
+# comes back to it.
+e2e_keys log F5; e2e_keys log F3; e2e_keys log F2
+sleep 0.5
+e2e_expect_row log 25 "Disk full: contact NOT logged." || exit 1
+e2e_expect_row log 11 "QQ7XY" || exit 1
+e2e_keys log F1
+e2e_wait log "Disk trouble Help information" || exit 1
+e2e_keys log x
+e2e_wait_gone log "Disk trouble Help information" || exit 1
+e2e_expect_row log 25 "Disk full: contact NOT logged." || exit 1
+[ "$(cat "$dir/40-SSB.BND")" = "$first" ] || e2e_fail "a key wrote into the band file"
+# ESC drops it, and says so.
+e2e_keys log Escape
+e2e_wait log "contact dropped: QQ7XY" || exit 1
+e2e_wait log "F1=Help" || exit 1
+e2e_type log "QQ7XY"; e2e_keys log Enter
+e2e_type log "5AON"; e2e_keys log Enter
+e2e_wait log "Disk full: contact NOT logged." || exit 1
 
 rm -f "$dir/filler"
 e2e_keys log Enter

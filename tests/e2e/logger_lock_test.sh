@@ -55,4 +55,36 @@ e2e_wait first "Quit and Exit" && e2e_keys first Y
 e2e_start again "$dir" VT-COLOR VT_SOUND=off VT_PRINTER=none
 resume again
 e2e_wait again "F1=Help" || exit 1
+
+# A lock file that cannot be taken (a link to /dev/null, one out of the folder) refuses the
+# start with the file and the reason, and nothing is written; a link leading nowhere is
+# replaced and the logger starts.
+cannot_lock() {
+    local d
+    d=$(e2e_folder)
+    e2e_contest "$d" "Lock Club" 40-SSB 43200 QQ1AB 2A-ON 12:00
+    ln -s "$1" "$d/.vt-lock"
+    before=$(cd "$d" && find . -printf '%p %s %l\n' | sort)
+    e2e_start third "$d" VT-COLOR VT_SOUND=off VT_PRINTER=none
+    e2e_wait third "This contest folder cannot be locked for this logger:" || exit 1
+    e2e_wait third ".vt-lock is a symbolic link: remove it (it leads to ${1:0:20}" || exit 1
+    e2e_keys third x
+    status=$(e2e_exit_status third)
+    [ "$status" = 1 ] || e2e_fail "refused with exit status '$status'"
+    [ "$(cd "$d" && find . -printf '%p %s %l\n' | sort)" = "$before" ] ||
+        e2e_fail "wrote into the folder it could not lock"
+    e2e_kill third
+}
+cannot_lock /dev/null
+outside=$(e2e_folder)
+: >"$outside/lock-target"
+cannot_lock "$outside/lock-target"
+echo "ok: a lock file that is a link refuses the start and writes nothing"
+
+d=$(e2e_folder)
+e2e_contest "$d" "Lock Club" 40-SSB 43200 QQ1AB 2A-ON 12:00
+ln -s gone "$d/.vt-lock"
+e2e_start_resumed fourth "$d" VT-COLOR
+[ -L "$d/.vt-lock" ] && e2e_fail "the dangling link was not replaced"
+e2e_kill fourth
 echo "PASS"

@@ -170,32 +170,84 @@ TEST(ClubFolder, CopiesOnAMemoryStickMergeAsTheClubDoesAndNothingCountsTwice) {
     }
 }
 
+// The club's rule of what a station is, as the logger counts it: a folder with a band file
+// counts before its STATION.DAT has arrived; a link to a station folder is no second station.
 TEST(ClubFolder, FoldersThatAreNoStations) {
     {
-        // A station that made no contacts is no fault; band files outside any station are
-        // contacts left out.
         Club club;
         put(club.path + "/SPARE/STATION.DAT", "\"SPARE\"\r\n\"LAPTOP-D\"\r\n");
         put(club.path + "/OLD/20-CW.BND", record("QQ7XY", "3A-NH", "18:30"));
+        fs::create_directory_symlink(club.path + "/STN2", club.path + "/LINKED");
         Result r = run({"summary", "-d", club.path});
-        EXPECT_EQ(r.status, exit_incomplete) << r.err;
+        EXPECT_EQ(r.status, exit_complete) << r.err;
         EXPECT_TRUE(r.warned("note: SPARE holds no band files (a station that made no contacts)"))
             << r.err;
         EXPECT_TRUE(
-            r.warned("warning: OLD holds band files but no STATION.DAT, so it is no "
-                     "station folder: its contacts are not in the output"))
+            r.warned("note: OLD holds band files and no STATION.DAT yet: its contacts "
+                     "count as the station OLD's"))
             << r.err;
-        EXPECT_EQ(r.out.find("QQ7XY"), std::string::npos);
+        EXPECT_TRUE(r.warned("note: LINKED is a symbolic link, so no station of the club"))
+            << r.err;
+        EXPECT_NE(r.out.find("\nOLD         1       0        0       1"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("\nTotal        4       2        0       6\n"), std::string::npos)
+            << r.out;
     }
     {
         TempDir empty;
         put(empty.file("CLUB.DAT"), "\"Hilltop ARC\"\r\n");
         put(empty.file(".stfolder/x"), "");
+        put(empty.file("ONLY/20-CW.sync-conflict-20240622-184500-ABCDEF7.BND"),
+            record("QQ7XY", "3A-NH", "18:30"));
         Result r = run({"summary", "-d", empty.path()});
         EXPECT_EQ(r.status, exit_failed);
-        EXPECT_TRUE(r.warned("no station folders (holding STATION.DAT) in the club folder"))
+        EXPECT_TRUE(
+            r.warned("ONLY holds sync conflict copies but no STATION.DAT and no band "
+                     "file, so it is no station"))
+            << r.err;
+        EXPECT_TRUE(
+            r.warned("no stations (folders holding STATION.DAT or band files) in the "
+                     "club folder"))
             << r.err;
     }
+}
+
+// Two laptops wrote STN2: the copies are named as what they are, never counted, and a contact
+// that is only in a copy is listed for the log keeper; the export goes on.
+TEST(ClubFolder, ConflictCopiesAreNamedAndTheirOwnContactsListed) {
+    Club club;
+    const std::string copy = "20-CW.sync-conflict-20240622-184500-ABCDEF7.BND";
+    put(club.path + "/STN2/" + copy,
+        record("QQ1AB", "3A-NH", "18:40") + record("QQ5ZZ", "1A-NH", "18:45"));
+    put(club.path + "/STN2/STATION.sync-conflict-20240622-184500-ABCDEF7.DAT",
+        "\"STN2\"\r\n\"LAPTOP-E\"\r\n");
+    for (const char* command : {"summary", "cabrillo"}) {
+        SCOPED_TRACE(command);
+        Result r = run(club.args(command));
+        EXPECT_EQ(r.status, exit_incomplete) << r.err;
+        EXPECT_TRUE(r.warned("warning: STN2/" + copy +
+                             " (a sync conflict copy of 20-CW.BND) contact 2, QQ5ZZ 1A-NH 18:45, "
+                             "is not in STN2/20-CW.BND: not counted; add it there if it was made"))
+            << r.err;
+        EXPECT_FALSE(r.warned("contact 1, QQ1AB")) << r.err;
+        EXPECT_TRUE(
+            r.warned("(a sync conflict copy of STATION.DAT): two laptops claimed this "
+                     "station; see vt-club status"))
+            << r.err;
+        EXPECT_EQ(r.out.find("QQ5ZZ"), std::string::npos);
+    }
+    EXPECT_NE(
+        run({"summary", "-d", club.path}).out.find("\nTotal        3       2        0       5\n"),
+        std::string::npos);
+    // A copy holding nothing the station's own file lacks is only a note.
+    put(club.path + "/STN2/" + copy, record("QQ1AB", "3A-NH", "18:40"));
+    fs::remove(club.path + "/STN2/STATION.sync-conflict-20240622-184500-ABCDEF7.DAT");
+    Result r = run({"summary", "-d", club.path});
+    EXPECT_EQ(r.status, exit_complete) << r.err;
+    EXPECT_TRUE(r.warned("note: STN2/" + copy +
+                         " (a sync conflict copy of 20-CW.BND): its contacts are all in "
+                         "STN2/20-CW.BND; not counted"))
+        << r.err;
 }
 
 }  // namespace

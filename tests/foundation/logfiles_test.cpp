@@ -100,6 +100,32 @@ TEST(StateFiles, UnquotedItemsStopAtAComma) {
     EXPECT_EQ(read_state_item(dir, "A.DAT"), "hello");
 }
 
+// The one reader of the quoted items every state file holds (the logger's own, a club's
+// CLUB.DAT and STATION.DAT, the machine's identity), on the texts other programs may leave.
+TEST(StateFiles, EveryItemOfAStateText) {
+    using Items = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        Items items;
+    };
+    const Case cases[] = {
+        {"\"Hilltop ARC\"\r\n", {"Hilltop ARC"}},
+        {"\"STN1\"\r\n\"laptop-one\"\r\n\"DEVICE\"\r\n", {"STN1", "laptop-one", "DEVICE"}},
+        {"\"Rock, Paper\"\r\n", {"Rock, Paper"}},
+        {"   hello, world  \r\n", {"hello", "world"}},
+        {"45296.5\r\n", {"45296.5"}},
+        {"0123abcd\n", {"0123abcd"}},                  // a line end of LF alone
+        {"\"unclosed\r\nnext", {"unclosed", "next"}},  // no quote, no line end at the end
+        {"\"a\" junk,b\r\n", {"a", "b"}},
+        {"\r\n\"x\"\r\n", {"", "x"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(state_items(c.text), c.items);
+    }
+}
+
 TEST(BandListing, LayoutAndReader) {
     TempDir t;
     ContestDir dir(t.path());

@@ -41,3 +41,23 @@ regression key_leaves_band_prompt '\010\003\r\207\005\207W1AW\r5aon\r'
 # A refused clock time, then a function key during the rising alert: the logger ends with
 # "unexpected error".
 regression key_during_clock_alert '\010\004\20744\r\201\005\012'
+
+# The club's replicas (club_fuzz.cpp): each look is a count byte (1-4 steps), then its steps:
+# a command byte (low digit: 0 rename, 1 in place, 2 cut or grow, 3 delete, 4 no file,
+# 5 STATION.DAT, 6 CLUB.DAT, 7 folder gone, 8 folder a link, 9 StarTime.DAT; bits 4-5 the
+# station), a band file byte, and the command's operands (records: a count byte, then a call
+# byte each).
+c=$here/corpus/club r=$here/regressions/club
+mkdir -p "$c" "$r"
+seed grow_by_rename '\000\000\000\003\000\001\002\000\000\000\004\000\001\002\003'
+seed kill_in_place '\000\000\000\003\000\001\002\001\001\000\002\000\001\000\001\002'
+seed two_stations '\001\000\000\002\000\001\020\000\002\003\004\000\000\001\001\005'
+seed claim_and_club '\001\005\000\010"STN2"\r\n\006\000\010"Club"\r\n\000'
+seed not_files '\003\004\000\000\004\001\001\004\002\002\010\000\000'
+# A kill and two new contacts, delivered by rename: the old record 3 was still found and the
+# new ones not, as only the file's new tail was read.
+regression rewritten_by_rename '\000\000\000\003\000\001\002\000\000\000\004\000\001\003\004'
+# A correction of record 1 and a new contact, in place: the last record read is unchanged.
+regression corrected_in_place '\000\000\000\003\000\001\002\000\001\000\004\005\001\002\003\000\000'
+# A sparse terabyte band file: read whole, it took all memory.
+regression huge_sparse_replica '\000\000\000\001\000\000\002\000\007\000\001\001\002'

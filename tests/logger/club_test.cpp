@@ -192,5 +192,143 @@ TEST(Club, TheProjectionRunsFromTheClubsFirstStart) {
         << screen;
 }
 
+// Station STN2 holds QQ1AA, QQ2BB, QQ3CC and is read; then its file changes in each of these
+// ways before the next refresh. What is found must be what a fresh read of the file finds.
+TEST(Club, AReplicaChangedAnyWayIsReadAsAFreshReadWould) {
+    const std::string r1 = record("QQ1AA", "1A-NH", "12:00"),
+                      r2 = record("QQ2BB", "1A-NH", "12:01"),
+                      r3 = record("QQ3CC", "1A-NH", "12:02"),
+                      r4 = record("QQ4DD", "1A-NH", "12:03"),
+                      r5 = record("QQ5EE", "1A-NH", "12:04"),
+                      r1x = record("QQ1AX", "1A-NH", "12:00");
+    struct Case {
+        const char* what;
+        std::string after;
+        bool by_rename;  // as the replication engine delivers it: a new file, a new inode
+    };
+    const Case cases[] = {
+        {"a kill and two new contacts, in place", r1 + r2 + r4 + r5, false},
+        {"a kill and two new contacts, by rename", r1 + r2 + r4 + r5, true},
+        {"a correction and a new contact, the last record the same", r1x + r2 + r3 + r4, false},
+        {"a correction and a new contact, by rename", r1x + r2 + r3 + r4, true},
+        {"grown only", r1 + r2 + r3 + r4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClubRun run;
+        run.write("STN2/40-SSB.BND", r1 + r2 + r3);
+        auto club = Club::of(run.own);
+        club->refresh();
+        ASSERT_TRUE(club->find("40-SSB.BND", fit("QQ3CC", 8)));
+        if (c.by_rename) {
+            run.write("STN2/.syncthing.40-SSB.BND.tmp", c.after);
+            fs::rename(run.club + "/STN2/.syncthing.40-SSB.BND.tmp", run.club + "/STN2/40-SSB.BND");
+        } else {
+            std::fstream f(run.club + "/STN2/40-SSB.BND",
+                           std::ios::in | std::ios::out | std::ios::binary);
+            f.write(c.after.data(), static_cast<std::streamsize>(c.after.size()));
+        }
+        club->refresh();
+        auto fresh = Club::of(run.own);
+        fresh->refresh();
+        for (const char* call : {"QQ1AA", "QQ1AX", "QQ2BB", "QQ3CC", "QQ4DD", "QQ5EE"}) {
+            SCOPED_TRACE(call);
+            auto hit = club->find("40-SSB.BND", fit(call, 8));
+            auto want = fresh->find("40-SSB.BND", fit(call, 8));
+            ASSERT_EQ(hit.has_value(), want.has_value());
+            ASSERT_EQ(c.after.find(fit(call, 8)) != std::string::npos, want.has_value());
+            if (hit) {
+                EXPECT_EQ(hit->number, want->number);
+            }
+        }
+        EXPECT_EQ(club->counts(), fresh->counts());
+    }
+}
+
+// A band file past what the logger itself can write (a sparse terabyte here) is not read: the
+// logger starts, logs, names the file on row 25 and counts the station's other files.
+TEST(Club, AReplicaTooLargeIsNotReadButNamedUntilItIsMended) {
+    ClubRun c;
+    c.contest({record("QQ1AA", "2A-ON", "12:01")});
+    c.write("EVIL8/20-CW.BND", record("QQ8AA", "1A-NH", "12:00"));
+    c.write("EVIL8/40-SSB.BND", record("QQ8BB", "1A-NH", "12:00"));
+    ASSERT_EQ(::truncate((c.club + "/EVIL8/40-SSB.BND").c_str(), 1100000000000LL), 0);
+    std::string first, mended;
+    c.r.resume().pause(1).then([&] { first = c.r.m.dump(); });
+    c.r.m.keys.type("qq8bb\r3aon\r").pause(1).then([&] {
+        ::truncate((c.club + "/EVIL8/40-SSB.BND").c_str(), 22);
+    });
+    c.r.m.keys.type("qq9zz\r1aon\r").pause(1).then([&] { mended = c.r.m.dump(); });
+    c.r.run();
+    ASSERT_FALSE(c.r.ended_by) << c.r.m.dump();
+    EXPECT_NE(first.find(" EVIL8/40-SSB.BND is too large for a band file: not read, not counted"),
+              std::string::npos)
+        << first;
+    EXPECT_NE(first.find("20-CW           1"), std::string::npos) << first;
+    EXPECT_NE(first.find("Grand Total       2"), std::string::npos) << first;
+    // QQ8BB was no duplicate while its file was not read; once mended, the file counts again
+    // and the key line is back.
+    EXPECT_EQ(c.read("STN1/40-SSB.BND"), record("QQ1AA", "2A-ON", "12:01") +
+                                             record("QQ8BB", "3A-ON", "12:00") +
+                                             record("QQ9ZZ", "1A-ON", "12:00"));
+    EXPECT_EQ(mended.find("too large"), std::string::npos) << mended;
+    EXPECT_NE(mended.find("F1=Help"), std::string::npos) << mended;
+    EXPECT_NE(mended.find("Grand Total       5"), std::string::npos) << mended;
+}
+
+TEST(Club, AConflictInTheOwnStationFolderIsToldAtEveryPrompt) {
+    ClubRun c;
+    c.contest({record("QQ1AA", "2A-ON", "12:01")});
+    c.write("STN1/STATION.sync-conflict-20270624-181500-ABCDEF7.DAT",
+            "\"STN1\"\r\n\"laptop-two\"\r\n");
+    std::string first, second;
+    c.r.resume().pause(1).then([&] { first = c.r.m.row(25); });
+    c.r.m.keys.type("qq2bb\r1aon\r").pause(1).then([&] { second = c.r.m.row(25); });
+    c.r.run();
+    for (const auto& row : {first, second}) {
+        EXPECT_NE(row.find(" Sync conflict of STATION.DAT here: see vt-club status " + c.club),
+                  std::string::npos)
+            << row;
+    }
+}
+
+// The club's figures while nobody types: a contact that arrives from another station shows in
+// a few seconds; a club of 12,000 contacts on a band-mode shows them in the cells of 9,999.
+TEST(Club, TheClubsTotalsStayCurrentAndWideOnAnIdlePrompt) {
+    ClubRun c;
+    c.contest({record("QQ1AA", "2A-ON", "12:01")});
+    std::string many;
+    for (int i = 0; i < 9000; ++i) many += record("QQ" + std::to_string(i), "1A-NH", "12:00");
+    c.write("STN2/20-CW.BND", many);
+    c.write("STN3/20-CW.BND", many.substr(0, 3000 * 22));
+    std::string before, after;
+    c.r.resume().pause(1).then([&] { before = c.r.m.dump(); });
+    c.r.m.keys.then([&] { c.write("STN3/15-SSB.BND", record("QQ3AA", "1A-NH", "12:00")); });
+    c.r.m.keys.pause(5).then([&] { after = c.r.m.dump(); });
+    c.r.run();
+    EXPECT_NE(before.find("20-CW      12,000"), std::string::npos) << before;
+    EXPECT_NE(before.find("Grand Total  12,001"), std::string::npos) << before;
+    EXPECT_NE(after.find("15-SSB          1"), std::string::npos) << after;
+    EXPECT_NE(after.find("Grand Total  12,002"), std::string::npos) << after;
+    // The table grew by a row where the total stood: nothing of the total is left there.
+    EXPECT_NE(after.find("\n                               20-CW      12,000\n"), std::string::npos)
+        << after;
+    EXPECT_EQ(c.r.m.row(11).substr(39, 2), std::string(1, char(26)) + "_");  // still at the prompt
+}
+
+// After another station's duplicate and ENTER, nothing of "logged by" stays on row 14.
+TEST(Club, TheLoggedByTextGoesWithTheDuplicate) {
+    ClubRun c;
+    c.contest({record("QQ1AA", "2A-ON", "12:01")});
+    c.write("STN2/40-SSB.BND", record("QQ5XY", "3A-CT", "12:05"));
+    std::string during;
+    c.r.resume().pause(1).type("qq5xy\r").pause(0.5).then([&] { during = c.r.m.row(14); });
+    c.r.m.keys.enter().pause(1).type("qq6zz\r3aon\r").pause(2);
+    c.r.run();
+    EXPECT_NE(during.find("logged by STN2"), std::string::npos) << during;
+    EXPECT_EQ(c.r.m.row(14).find("STN2"), std::string::npos) << c.r.m.row(14);
+    EXPECT_EQ(c.r.m.row(14).substr(12, 18), std::string(18, ' ')) << c.r.m.row(14);
+}
+
 }  // namespace
 }  // namespace vt::test

@@ -4,8 +4,10 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "logger_fixture.h"
 
@@ -62,6 +64,52 @@ TEST(FolderLock, ASecondLoggerInTheFolderIsRefusedAndWritesNothing) {
     }
 }
 
+TEST(FolderLock, ALockThatCannotBeTakenRefusesTheStartAndWritesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& lock, const std::string& outside)> make;
+        const char* told;  // empty: the lock file is replaced and the logger starts
+    };
+    const Case cases[] = {
+        {"a link to /dev/null", [](auto& l, auto&) { fs::create_symlink("/dev/null", l); },
+         ".vt-lock is a symbolic link: remove it (it leads to /dev/null)"},
+        {"a link out of the folder",
+         [](auto& l, auto& o) {
+             std::ofstream(o) << "x";
+             fs::create_symlink(o, l);
+         },
+         ".vt-lock is a symbolic link: remove it (it leads to /"},
+        {"a folder", [](auto& l, auto&) { fs::create_directory(l); },
+         ".vt-lock is a folder: remove it"},
+        {"a pipe", [](auto& l, auto&) { ::mkfifo(l.c_str(), 0644); },
+         ".vt-lock is not a plain file: remove it"},
+        {"a link leading nowhere", [](auto& l, auto&) { fs::create_symlink("gone", l); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoggerRun r;
+        TempDir elsewhere;
+        r.contest();
+        const std::string lock = r.m.tmp.file(folder_lock_file);
+        c.make(lock, elsewhere.file("target"));
+        const auto before = files_of(r.m.tmp.path());
+        r.m.keys.pause(1).type("x");
+        r.run();
+        if (*c.told == 0) {
+            EXPECT_FALSE(r.ended_by) << r.m.dump();
+            EXPECT_FALSE(fs::is_symlink(lock));
+            EXPECT_EQ(r.m.tmp.read(folder_lock_file).substr(0, 10), "VT-COLOR, ");
+            continue;
+        }
+        ASSERT_TRUE(r.ended_by) << r.m.dump();
+        EXPECT_EQ(r.ended_by->exit_status, 1);
+        EXPECT_NE(r.ended_by->message.find(c.told), std::string::npos) << r.ended_by->message;
+        EXPECT_SCREEN_AT(r.m, 9, 5, "This contest folder cannot be locked for this logger:");
+        EXPECT_SCREEN_AT(r.m, 11, 5, c.told) << r.m.dump();
+        EXPECT_EQ(files_of(r.m.tmp.path()), before);
+    }
+}
+
 TEST(Wipe, MovesTheContestIntoAFolderOfItsOwnAndTheNextStartIsAFirstStart) {
     LoggerRun r;
     r.contest();
@@ -86,6 +134,9 @@ TEST(Wipe, MovesTheContestIntoAFolderOfItsOwnAndTheNextStartIsAFirstStart) {
     again.run();
     EXPECT_TRUE(fs::exists(r.m.tmp.file("WIPED-1990-06-24-1200-2/40-SSB.BND")));
     EXPECT_EQ(files_of(r.m.tmp.path()).count("WIPED-1990-06-24-1200/40-SSB.BND"), 1u);
+    // The line at the end names the folder the files went to, not the first wipe's.
+    EXPECT_NE(again.logger->farewell().find("/WIPED-1990-06-24-1200-2;"), std::string::npos)
+        << again.logger->farewell();
 }
 
 TEST(ClockSet, TheSetClockStaysSetOverARestart) {
@@ -121,6 +172,52 @@ TEST(FirstStart, OffersTheClubAndBandTypedBefore) {
     EXPECT_NE(club_screen.find(">Hilltop ARC<"), std::string::npos);
     EXPECT_NE(band_prompt.find("<ENTER> will re-accept 20-CW"), std::string::npos) << band_prompt;
     EXPECT_SCREEN_AT(r.m, 7, 29, " is now logging 20-CW ") << r.m.dump();
+}
+
+TEST(FirstStart, WithoutABandThereIsNoMainScreenAndNoStartBeforeAContact) {
+    // A first start ended at the band prompt: the club is kept, no band yet.
+    LoggerRun r;
+    r.m.tmp.write("ClubName.DAT", "\"Hilltop ARC\"\r\n");
+    std::string esc_row, after_esc;
+    bool start_after_drop = true;
+    r.m.keys.pause(0.5).then([&] { esc_row = r.m.row(15); });
+    r.m.keys.key(Key::escape).pause(0.5).then([&] { after_esc = r.m.row(10); });
+    // The band's file taken away once it is made: the first contact is refused and dropped.
+    r.m.keys.type("40ssb\r").pause(1).then([&] {
+        fs::remove(r.m.tmp.file("40-SSB.BND"));
+        fs::create_directory(r.m.tmp.file("40-SSB.BND"));
+    });
+    r.m.keys.type("QQ7XY\r5aon\r").pause(1).key(Key::escape).pause(4).then([&] {
+        start_after_drop = r.m.tmp.exists("StarTime.DAT");
+        fs::remove(r.m.tmp.file("40-SSB.BND"));
+    });
+    r.m.keys.type("QQ7XY\r5aon\r").pause(1);
+    r.run();
+    EXPECT_EQ(esc_row.find("<ESC> to Abort"), std::string::npos) << esc_row;
+    EXPECT_NE(after_esc.find("Enter Band & Mode for current operation:"), std::string::npos)
+        << after_esc;
+    EXPECT_FALSE(start_after_drop);
+    EXPECT_EQ(r.band(), record("QQ7XY", "5A-ON", "12:00"));
+    EXPECT_NEAR(read_state_number(r.m.dir, "StarTime.DAT"), 12 * 3600, 30);
+}
+
+TEST(FirstStart, AClubStationIsOfferedTheClubsName) {
+    // The club folder holds CLUB.DAT; its station's first start offers that name, and keeping
+    // it saves it for the station.
+    LoggerRun r;
+    const std::string station = r.m.tmp.path() + "/STN1";
+    ::setenv("VT_MACHINE_ID", "laptop-one", 1);
+    r.m.tmp.write("CLUB.DAT", "\"Hilltop ARC\"\r\n");
+    fs::create_directory(station);
+    r.m.dir = ContestDir(station);
+    std::string offered;
+    r.m.keys.pause(0.5).then([&] { offered = r.m.row(11); });
+    r.m.keys.type("Y").pause(0.5).type("40ssb\r").pause(1);
+    r.run();
+    ::unsetenv("VT_MACHINE_ID");
+    EXPECT_NE(offered.find(">Hilltop ARC<"), std::string::npos) << offered;
+    EXPECT_EQ(r.m.dir.read_all("ClubName.DAT"), "\"Hilltop ARC\"\r\n");
+    EXPECT_SCREEN_AT(r.m, 7, 29, " is now logging 40-SSB ") << r.m.dump();
 }
 
 TEST(PrinterQuestion, AnUnknownPrinterSettingIsToldOnRow25) {
@@ -176,17 +273,18 @@ TEST(FullDisk, TheContactStaysOnScreenIsToldAndTakenOnceThereIsRoom) {
     r.m.tmp.write("40-SSB.BND", before);
     disk.fill();
     std::string refused, entry, band_then, after_other_key, dropped_row_25, dropped_entry;
-    r.resume().pause(1).type("QQ7XY\r5aon\r").pause(1).then([&] {
+    // F5 at once, while the question's tone sounds, is refused too.
+    r.resume().pause(1).type("QQ7XY\r5aon\r").pause(0.35).fkey(5).pause(1).then([&] {
         refused = r.m.row(25);
         entry = r.m.row(11);
         band_then = r.band();
     });
-    // Other keys do nothing; ESC drops the contact and the prompt comes back.
-    r.m.keys.type("x").pause(0.5).then([&] { after_other_key = r.m.row(25); });
-    r.m.keys.key(Key::escape).pause(1).then([&] {
-        dropped_row_25 = r.m.at(25, 1, 16);
-        dropped_entry = r.m.row(11);
-    });
+    // Other keys do nothing, function keys included (F5 once dropped the contact unsaid); ESC
+    // drops the contact, row 25 says so, and the prompt comes back.
+    r.m.keys.type("x").fkey(5).fkey(3).fkey(2).pause(0.5).then(
+        [&] { after_other_key = r.m.row(25); });
+    r.m.keys.key(Key::escape).pause(1).then([&] { dropped_row_25 = r.m.row(25); });
+    r.m.keys.pause(3).then([&] { dropped_entry = r.m.row(11); });
     // Typed again, refused again; once there is room, ENTER logs it.
     r.m.keys.type("QQ7XY\r5aon\r").pause(1).then([&] { disk.free_space(); });
     r.m.keys.enter().pause(1);
@@ -197,7 +295,7 @@ TEST(FullDisk, TheContactStaysOnScreenIsToldAndTakenOnceThereIsRoom) {
     EXPECT_NE(entry.find("5A-ON"), std::string::npos) << entry;
     EXPECT_EQ(band_then, before);  // the short write was cut back to whole records
     EXPECT_EQ(after_other_key, refused);
-    EXPECT_EQ(dropped_row_25, " F1=Help  F2=Log");
+    EXPECT_EQ(dropped_row_25, fit("contact dropped: QQ7XY", 80));
     EXPECT_EQ(dropped_entry.find("QQ7XY"), std::string::npos) << dropped_entry;
 
     EXPECT_FALSE(r.ended_by);

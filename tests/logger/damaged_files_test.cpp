@@ -170,9 +170,9 @@ TEST(LostStartTime, ADamagedOneWithContactsIsRebuiltToo) {
     EXPECT_EQ(r.m.tmp.read("StarTime.DAT"), "43200\r\n");
 }
 
-TEST(LostStartTime, TheStartTimeIsOnDiskBeforeTheFirstContact) {
-    // The start time cannot be written: the first contact waits until it is, or until the
-    // operator drops it.
+TEST(LostStartTime, TheStartTimeFollowsTheFirstContact) {
+    // The contact is on disk first; a start time that cannot be written then is asked about,
+    // and dropping it keeps the contact (the next start rebuilds the start from it).
     LoggerRun r;
     r.contest();
     fs::remove(r.m.tmp.file("StarTime.DAT"));
@@ -185,7 +185,7 @@ TEST(LostStartTime, TheStartTimeIsOnDiskBeforeTheFirstContact) {
     r.m.keys.key(Key::escape).pause(1);
     r.run();
     EXPECT_EQ(refused.substr(0, 34), "Disk error: StarTime.DAT NOT saved");
-    EXPECT_EQ(band_then, "");
+    EXPECT_EQ(band_then.substr(0, 8), "QQ7XY   ");
     EXPECT_EQ(r.band().substr(0, 8), "QQ7XY   ");  // dropping the start time keeps the contact
 }
 
@@ -226,6 +226,24 @@ TEST(BandListing, AMissingOrDamagedListingIsMadeAfreshAndTheContestGoesOn) {
         else
             EXPECT_TRUE(fs::is_directory(r.m.tmp.file("DIR-FILE")));
     }
+}
+
+TEST(BandListing, AListingTheDiskRefusesAtTheStartIsToldOnce) {
+    LoggerRun r;
+    r.contest();
+    r.records("20-CW.BND", {record("QQ2BB", "2A-ON", "10:05")});
+    fs::remove(r.m.tmp.file("DIR-FILE"));
+    fs::create_directory(r.m.tmp.file(".DIR-FILE.tmp"));  // the rewrite cannot be made
+    std::string asked, after_drop, next_prompt;
+    r.resume().pause(1).then([&] { asked = r.m.row(25); });
+    r.m.keys.key(Key::escape).pause(1).then([&] { after_drop = r.m.dump(); });
+    r.m.keys.type("QQ7XY\r5aon\r").pause(1).then([&] { next_prompt = r.m.row(25); });
+    r.run();
+    EXPECT_EQ(asked.substr(0, 30), "Disk error: DIR-FILE NOT saved") << asked;
+    // Dropped: the listing made in memory serves, and the next prompt does not ask again.
+    EXPECT_NE(after_drop.find("20-CW           1"), std::string::npos) << after_drop;
+    EXPECT_EQ(next_prompt.substr(0, 16), " F1=Help  F2=Log") << next_prompt;
+    EXPECT_EQ(r.band().substr(0, 8), "QQ7XY   ");
 }
 
 }  // namespace

@@ -177,8 +177,12 @@ TEST(Recording, BandFileLimitRefusesWithoutWriting) {
     r.contest();
     std::vector<std::string> rows(max_contacts, record("QQ1AA", "1A-ON", "10:00"));
     r.records("40-SSB.BND", rows);
-    r.resume().type("QQ2BB\r").pause(1);
+    std::string number;
+    // The prompt shows the band as full, not an overflowing 10,000th contact.
+    r.resume().pause(1).then([&] { number = r.m.at(11, 5, 5); });
+    r.m.keys.type("QQ2BB\r").pause(1);
     r.run();
+    EXPECT_EQ(number, " FULL");
     EXPECT_EQ(r.band().size(), 22u * max_contacts);
     EXPECT_NE(r.m.row(11).find("Band file full"), std::string::npos) << r.m.dump();
 }

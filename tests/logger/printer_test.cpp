@@ -98,8 +98,12 @@ TEST(WorkSheet, NewPageHeaderAfterFiftyLines) {
     EXPECT_EQ(lines[58], "");
     EXPECT_EQ(lines[59], std::string(35, ' ') + "Test Club");
     EXPECT_EQ(lines[65].substr(0, 14), "            54");
-    EXPECT_NE(r.m.printer.raw.find("\r\n\n\r\n"), std::string::npos);
+    const size_t page_end = r.m.printer.raw.find("\r\n\n\r\n");
+    ASSERT_NE(page_end, std::string::npos);
     EXPECT_EQ(r.st().printed_lines, 1);
+    // The full page is handed over at once (a spooler prints it as a job), not at the end.
+    ASSERT_EQ(r.m.printer.handed_over.size(), 1u);
+    EXPECT_EQ(r.m.printer.handed_over[0], page_end + 5);
 }
 
 // Where the printer fails: the keys that lead there, the send that fails (counted from the
@@ -257,6 +261,25 @@ TEST(PrinterFailure, KeysTypedBeforeTheFaultAreKeptForTheNextCall) {
     const std::string band = r.band();
     ASSERT_GE(band.size(), 22u);
     EXPECT_EQ(band.substr(band.size() - 22), "QQ5EE   5A-ON    12:00") << r.m.dump();
+}
+
+// While the fault message waits for its key, the clock runs on as in every printer wait,
+// and the message stays whole.
+TEST(PrinterFailure, TheClockRunsOnWhileTheFaultMessageWaits) {
+    LoggerRun r;
+    with_printer(r);
+    r.m.printer.fail_at(25, failure::out_of_paper);
+    std::string clock_then, clock_later, message_later;
+    r.m.keys.type("\r").pause(1).type("QQ4DD\r").pause(1).type("12aon\r").pause(1).then(
+        [&] { clock_then = r.m.at(11, 20, 8); });
+    r.m.keys.pause(3).then([&] {
+        clock_later = r.m.at(11, 20, 8);
+        message_later = r.m.at(13, 4, fault_message.size());
+    });
+    r.m.keys.type("\r").pause(1);
+    r.run();
+    EXPECT_EQ(message_later, fault_message);
+    EXPECT_NE(clock_then, clock_later);
 }
 
 // The logger on a real work-sheet file printer at `target`.

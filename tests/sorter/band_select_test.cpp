@@ -91,6 +91,18 @@ TEST(SortListing, ShowsCountsTotalAndFolder) {
     EXPECT_FALSE(m.tmp.exists("DIR-FILE"));  // the logging program's listing is not ours
 }
 
+TEST(SortListing, AFolderInTheListingsPlaceStillListsTheBandFiles) {
+    SortRun r;
+    r.contest();
+    r.m.tmp.write("40-SSB.BND", std::string(22 * 5, 'x'));
+    std::filesystem::create_directory(r.m.tmp.file("DIR-FILE.DAT"));
+    r.m.keys.type("x");
+    r.run();
+    EXPECT_SCREEN_AT(r.m, 14, 32, "40-SSB      5") << r.m.dump();
+    EXPECT_SCREEN_AT(r.m, 16, 32, "Total  =    5");
+    EXPECT_TRUE(std::filesystem::is_directory(r.m.tmp.file("DIR-FILE.DAT")));
+}
+
 TEST(SortListing, NoBandFileShowsATotalOfNothing) {
     SortRun r;
     r.contest();

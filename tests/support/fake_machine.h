@@ -118,9 +118,12 @@ class FakePrinter : public Printer {
     bool present() const override { return set; }
     std::string problem;
     std::string setting_problem() const override { return problem; }
+    // Where `raw` stood at each hand-over (flush): a spooler's jobs end there.
+    std::vector<size_t> handed_over;
 
   protected:
     void send(std::string_view bytes) override;
+    void hand_over() override { handed_over.push_back(raw.size()); }
 
   private:
     FakeClock* clock_;
