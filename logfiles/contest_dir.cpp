@@ -304,8 +304,7 @@ void ContestDir::remove_matching(std::string_view pattern) const {
     flush_folder(path_, std::string(pattern));
 }
 
-std::string ContestDir::move_into_new_folder(std::string_view folder_name,
-                                             const std::vector<std::string>& extensions) const {
+std::string ContestDir::make_new_folder(std::string_view folder_name) const {
     std::string name(folder_name);
     // Two wipes in one minute get folders of their own; nothing is ever moved over a file.
     for (int n = 2; ::mkdir((path_ + "/" + name).c_str(), 0755) != 0; ++n) {
@@ -313,14 +312,25 @@ std::string ContestDir::move_into_new_folder(std::string_view folder_name,
         if (errno != EEXIST || n > 99) fail_errno(name);
         name = std::string(folder_name) + "-" + std::to_string(n);
     }
+    return name;
+}
+
+void ContestDir::move_into_folder(const std::string& folder,
+                                  const std::vector<std::string>& extensions) const {
     for (const auto& ext : extensions) {
         for (const auto& file : names_with_extension(ext)) {
-            std::string to = path_ + "/" + name + "/" + file;
+            std::string to = path_ + "/" + folder + "/" + file;
             if (rename_retrying(path_ + "/" + file, to) != 0) fail_errno(file);
         }
     }
-    flush_folder(path_ + "/" + name, name);
-    flush_folder(path_, name);
+    flush_folder(path_ + "/" + folder, folder);
+    flush_folder(path_, folder);
+}
+
+std::string ContestDir::move_into_new_folder(std::string_view folder_name,
+                                             const std::vector<std::string>& extensions) const {
+    std::string name = make_new_folder(folder_name);
+    move_into_folder(name, extensions);
     return name;
 }
 

@@ -60,6 +60,13 @@ class ContestDir {
     // the folder's name.
     std::string move_into_new_folder(std::string_view folder_name,
                                      const std::vector<std::string>& extensions) const;
+    // Its two steps. A new folder `folder_name` ("-2", "-3" added when it exists already),
+    // and its name.
+    std::string make_new_folder(std::string_view folder_name) const;
+    // Moves every file with one of `extensions` still here into `folder`, and flushes both
+    // folders: done again after a failure, it moves what is left.
+    void move_into_folder(const std::string& folder,
+                          const std::vector<std::string>& extensions) const;
     // Names of the files whose extension is `ext` (without the dot), without regard to case,
     // sorted by name.
     std::vector<std::string> names_with_extension(std::string_view ext) const;

@@ -185,10 +185,12 @@ Stage Logger::wipe_command() {
     const std::string t = p_.clock.time_text();
     const std::string folder = "WIPED-" + d.substr(6, 4) + "-" + d.substr(0, 2) + "-" +
                                d.substr(3, 2) + "-" + t.substr(0, 2) + t.substr(3, 2);
-    // A second wipe in the same minute gets a folder of its own: the one made is named.
+    // A second wipe in the same minute gets a folder of its own: the one made is named. Tried
+    // again after a refusal, the files left go into the same folder.
     std::string made;
     if (!write_or_ask("contest NOT wiped", [&] {
-            made = p_.dir.move_into_new_folder(folder, {"DAT", "BND"});
+            if (made.empty()) made = p_.dir.make_new_folder(folder);
+            p_.dir.move_into_folder(made, {"DAT", "BND"});
         }))
         return Stage::restart_call_prompt;
     TextScreen& s = p_.screen;

@@ -89,7 +89,7 @@ bool Logger::main_screen_clock_stands() const {
 void Logger::draw_live_while_printing(bool keep_row_14) {
     TextScreen& s = p_.screen;
     const int last_kept = keep_row_14 ? 14 : 13;
-    std::array<Cell, 2 * TextScreen::cols> kept;
+    std::array<Cell, size_t{2} * TextScreen::cols> kept;
     for (int r = 13; r <= last_kept; ++r)
         for (int c = 1; c <= TextScreen::cols; ++c)
             kept[(r - 13) * TextScreen::cols + c - 1] = s.cell(r, c);

@@ -76,7 +76,7 @@ struct ScreenCopy {
         s.color(fg, bg);
         s.locate(row, col, hidden);
     }
-    std::array<Cell, TextScreen::rows * TextScreen::cols> cells{};
+    std::array<Cell, size_t{TextScreen::rows} * TextScreen::cols> cells{};
     int top, bottom, fg, bg, row, col;
     bool hidden;
 };
