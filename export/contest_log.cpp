@@ -428,8 +428,8 @@ Start date_folder(ContestLog& log, const StationFolder& folder, const ReadOption
 }
 
 // One band file's records as contacts, dated from the folder's start.
-void add_contacts(ContestLog& log, const BandSource* source, std::string bytes, const Start& start,
-                  const ReadOptions& opt) {
+void add_contacts(ContestLog& log, const BandSource* source, const std::string& bytes,
+                  const Start& start, const ReadOptions& opt) {
     size_t count = bytes.size() / record_size;
     // Not a fault: the logger may be writing that record, or it was cut off at a crash;
     // every whole record before it is in the output.
@@ -526,7 +526,8 @@ void read_folder(ContestLog& log, size_t index, const FolderListing& listing,
     const Start start = date_folder(log, folder, opt, dated);
     for (size_t b = 0; b < files.size(); ++b) {
         log.sources.push_back({files[b].name, in + files[b].name, modes[b], index});
-        add_contacts(log, &log.sources.back(), std::move(files[b].bytes), start, opt);
+        add_contacts(log, &log.sources.back(), files[b].bytes, start, opt);
+        std::string().swap(files[b].bytes);  // read: its memory goes before the next file's
     }
 }
 

@@ -104,7 +104,8 @@ void step(Input& in) {
             replace_by_rename(band, records(in));
             break;
         case 1: {  // written in place from a record boundary: a correction, a kill, a copy tool
-            const int fd = ::open(band.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            // Never waits: a FIFO of that name, made by an earlier step, has no reader.
+            const int fd = ::open(band.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
             if (fd >= 0) {
                 const std::string bytes = records(in);
                 (void)!::pwrite(fd, bytes.data(), bytes.size(),
@@ -115,8 +116,8 @@ void step(Input& in) {
             break;
         }
         case 2: {  // cut or grown, a sparse giant among them
-            static const long long sizes[] = {0, 5, 22, 44, 66, 9999LL * 22 + 21, 9999LL * 22 + 22,
-                                              1100000000000LL};
+            static const long long sizes[] = {
+                0, 5, 22, 44, 66, 9999LL * 22 + 21, 9999LL * 22 + 22, 1100000000000LL};
             (void)!::truncate(band.c_str(), sizes[in.byte() % 8]);
             break;
         }

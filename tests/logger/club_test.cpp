@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "club_day_run.h"
 #include "logger_fixture.h"
 
 namespace vt::test {
@@ -328,6 +329,25 @@ TEST(Club, TheLoggedByTextGoesWithTheDuplicate) {
     EXPECT_NE(during.find("logged by STN2"), std::string::npos) << during;
     EXPECT_EQ(c.r.m.row(14).find("STN2"), std::string::npos) << c.r.m.row(14);
     EXPECT_EQ(c.r.m.row(14).substr(12, 18), std::string(18, ' ')) << c.r.m.row(14);
+}
+
+// A club's whole Field Day: every hour the duplicate check and the totals as a fresh read of
+// what has arrived would give them, whatever the hostile station's files are; no open file
+// left behind, and the club's memory a small share of each contact.
+TEST(Club, TwentySevenHoursOfAClub) {
+    clubday::ClubDay day;
+    const clubday::Result r = day.run();
+    clubday::print_summary(std::cout, r);
+    EXPECT_EQ(r.hours.size(), static_cast<size_t>(clubday::hours));
+    EXPECT_GT(r.kills, 0);
+    EXPECT_GT(r.corrections, 0);
+    EXPECT_EQ(r.fd_spread, 0);
+#ifndef VT_FIELD_DAY_SANITIZED
+    // Each contact's record and its place in the index, and the hostile station's largest
+    // file that can be read: nothing grows with a file's size beyond that.
+    EXPECT_LT(r.heap_growth, r.arrived * 200L + 2 * 1024 * 1024);
+#endif
+    for (const std::string& f : r.faults) ADD_FAILURE() << f;
 }
 
 }  // namespace
