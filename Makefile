@@ -12,7 +12,7 @@ ASAN_CXX ?= clang++
 # `make fuzz`: seconds per fuzz target, and where what they find is kept (not the seed corpus).
 FUZZ_SECONDS ?= 60
 FUZZ_OUT     ?= fuzz-findings
-FUZZ_TARGETS ?= logger key_decoder logfiles export club wsjtx
+FUZZ_TARGETS ?= logger key_decoder logfiles export club wsjtx rig
 
 PACKAGE ?= build-package
 

@@ -1,10 +1,13 @@
 // Runs the real logger on a pseudo-terminal and prints what an operator's laptop pays for it:
 // idle CPU share and terminal bytes at the call-sign prompt, key-to-echo latency, a long paste,
 // start-up and loading times, peak memory. Figures only; nothing here passes or fails.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef VT_BINARY_DIR
@@ -91,7 +95,7 @@ struct Child {
     }
 };
 
-Child start(const std::string& program, const std::string& folder) {
+Child start(const std::string& program, const std::string& folder, const std::string& rig = "") {
     Child c;
     winsize ws{25, 80, 0, 0};
     c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
@@ -100,6 +104,7 @@ Child start(const std::string& program, const std::string& folder) {
         setenv("TERM", "xterm-256color", 1);
         setenv("VT_SOUND", "off", 1);
         setenv("VT_PRINTER", "none", 1);
+        if (!rig.empty()) setenv("VT_RIG", rig.c_str(), 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -135,6 +140,63 @@ std::string folder_with(int contacts) {
                         std::string(9 - std::to_string(band.size()).size(), ' ') +
                         std::to_string(band.size()) + " \r\n 1 File(s)\r\n");
     return dir;
+}
+
+// A radio's daemon that takes `delay` to answer each "f" and "m", on a port of 127.0.0.1 of
+// its own, one connection at a time, until the program ends.
+struct SlowRadio {
+    int listener = -1;
+    int port = 0;
+    explicit SlowRadio(double delay) {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            ::listen(listener, 4) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            std::perror("radio socket");
+            return;
+        }
+        port = ntohs(a.sin_port);
+        std::thread([l = listener, delay] {
+            for (;;) {
+                const int c = ::accept(l, nullptr, nullptr);
+                if (c < 0) return;
+                std::string got;
+                char buf[256];
+                for (ssize_t n; (n = ::recv(c, buf, sizeof buf, 0)) > 0;) {
+                    got.append(buf, static_cast<size_t>(n));
+                    if (got.find("m\n") == std::string::npos) continue;
+                    got.clear();
+                    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+                    const std::string answer = "14250000\nUSB\n2400\n";
+                    if (::send(c, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) break;
+                }
+                ::close(c);
+            }
+        }).detach();
+    }
+};
+
+// Key to echo at the call-sign prompt, in ms, sorted: a letter and its rubout, `n` keys.
+std::vector<double> echo_times(Child& c, int n) {
+    std::vector<double> lat;
+    for (int i = 0; i < n; ++i) {
+        const bool letter = i % 2 == 0;
+        const size_t from = c.out.size();
+        const auto k0 = Clock::now();
+        c.send(letter ? "A" : "\x7f");
+        const std::string want = letter ? "A" : "_";
+        while (c.out.find(want, from) == std::string::npos) {
+            if (secs(Clock::now() - k0) > 2) break;
+            c.pump(5);
+        }
+        lat.push_back(secs(Clock::now() - k0) * 1000.0);
+    }
+    std::sort(lat.begin(), lat.end());
+    return lat;
 }
 
 }  // namespace
@@ -213,6 +275,26 @@ int main(int argc, char** argv) {
     stop(c);
     std::filesystem::remove_all(small);
 
+    // The same prompt with a radio whose daemon takes 1.2 s for every answer: the keys' echo
+    // does not wait for it.
+    SlowRadio radio(1.2);
+    std::string with_radio = folder_with(3);
+    c = start(program, with_radio, "rigctld:127.0.0.1:" + std::to_string(radio.port));
+    c.wait_for("PRINTER", 0, 10);
+    c.send("\r");
+    c.wait_for("clocks", 0, 10);
+    mark = c.out.size();
+    c.send("\r");
+    c.wait_for("F1=Help", mark, 10);
+    const bool radio_shown = c.wait_for("14.250 USB", mark, 10);
+    const double cpu_radio0 = c.cpu_seconds();
+    const auto radio_idle0 = Clock::now();
+    while (secs(Clock::now() - radio_idle0) < idle_seconds) c.pump(100);
+    const double radio_cpu_share = (c.cpu_seconds() - cpu_radio0) / idle_seconds * 100.0;
+    const std::vector<double> radio_lat = echo_times(c, 400);
+    stop(c);
+    std::filesystem::remove_all(with_radio);
+
     std::printf("program                         %s\n", program.c_str());
     std::printf("start to first question         %.3f s\n", to_question);
     std::printf("load 9,999 contacts to prompt   %.3f s (includes the %.2f s opening sweep)\n",
@@ -225,5 +307,12 @@ int main(int argc, char** argv) {
     std::printf("key to echo, 99th percentile    %.2f ms\n", lat[lat.size() * 99 / 100]);
     std::printf("paste of 10,000 characters      %.3f s to the contact on disk\n", paste_seconds);
     std::printf("peak resident memory            %.1f MB\n", peak / 1024.0);
+    std::printf("with a radio answering in 1.2 s %s\n",
+                radio_shown ? "(its frequency shown)" : "(its frequency NOT shown)");
+    std::printf("  idle CPU at the call prompt   %.3f %% of one core over %.0f s\n",
+                radio_cpu_share, idle_seconds);
+    std::printf("  key to echo, median           %.2f ms\n", radio_lat[radio_lat.size() / 2]);
+    std::printf("  key to echo, 99th percentile  %.2f ms\n",
+                radio_lat[radio_lat.size() * 99 / 100]);
     return 0;
 }

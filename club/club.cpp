@@ -72,6 +72,18 @@ std::unique_ptr<Club> Club::of(const std::string& station_folder) {
     return std::unique_ptr<Club>(new Club(club.string(), station.filename().string()));
 }
 
+std::unique_ptr<Club> Club::reader_of(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::path here = std::filesystem::absolute(folder, ec).lexically_normal();
+    if (ec) return nullptr;
+    if (!here.has_filename()) here = here.parent_path();
+    if (ContestDir(here.string()).exists(club_marker_file))
+        return std::unique_ptr<Club>(new Club(here.string(), ""));
+    std::unique_ptr<Club> one(new Club(here.parent_path().string(), ""));
+    one->only_ = here.filename().string();
+    return one;
+}
+
 Club::Club(std::string folder, std::string station)
     : folder_(std::move(folder)), station_(std::move(station)) {
     own_.name = station_;
@@ -134,6 +146,7 @@ bool Club::Listed::still(long long mtime_now) const {
 bool Club::refresh() {
     bool changed = list_club();
     for (auto& [name, station] : others_) changed |= refresh_station(station, false);
+    if (station_.empty()) return changed;  // a reader of every station, none its own
     const std::vector<std::string> conflicts = own_.conflicts;
     refresh_station(own_, true);
     return changed || own_.conflicts != conflicts;
@@ -153,7 +166,7 @@ bool Club::list_club() {
     std::map<std::string, Station> found;
     bool changed = false;
     for (auto& name : club_subfolders(folder_)) {
-        if (name == station_) continue;
+        if (name == station_ || (!only_.empty() && name != only_)) continue;
         auto old = others_.find(name);
         if (old != others_.end()) {
             found.emplace(name, std::move(old->second));
@@ -375,6 +388,13 @@ std::vector<std::string> Club::stations() const {
     for (const auto& [name, st] : others_)
         if (st.counts) out.push_back(name);
     return out;
+}
+
+void Club::each_band_file(const std::function<void(const std::string&, const std::string&,
+                                                   std::string_view)>& visit) const {
+    for (const auto& [name, st] : others_)
+        if (st.counts)
+            for (const auto& [key, b] : st.bands) visit(st.name, b.name, b.records);
 }
 
 std::vector<std::string> Club::too_large() const {

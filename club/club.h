@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,9 @@ class Club {
     // The club the folder `station_folder` is a station of: its parent holds CLUB.DAT.
     // Nothing when it is not (a single station).
     static std::unique_ptr<Club> of(const std::string& station_folder);
+    // Every station of the club folder `folder`, or, when it holds no CLUB.DAT, the folder
+    // alone as the one station: for a reader that logs at none of them.
+    static std::unique_ptr<Club> reader_of(const std::string& folder);
 
     const std::string& station() const { return station_; }
     const std::string& folder() const { return folder_; }
@@ -73,6 +77,11 @@ class Club {
 
     // The other stations' names, sorted.
     std::vector<std::string> stations() const;
+    // The other stations' band files as last refreshed: the station, the file's name as in
+    // its folder, and the whole records read.
+    void each_band_file(
+        const std::function<void(const std::string& station, const std::string& file,
+                                 std::string_view records)>& visit) const;
     // The other stations' band files too large to be read ("STN2/40-SSB.BND"), sorted: they
     // count nowhere until they are mended.
     std::vector<std::string> too_large() const;
@@ -118,6 +127,7 @@ class Club {
 
     std::string folder_;
     std::string station_;
+    std::string only_;  // the one folder read, for a folder of no club
     Listed club_listed_;
     std::map<std::string, Station> others_;
     Station own_;  // for its start and its conflicts: its band files are the logger's own

@@ -1013,6 +1013,9 @@ Commands:
   start      starts Syncthing in the background (it does not come back by itself after
              a reboot)
   stop       stops this laptop's Syncthing: nothing is shared until it runs again
+  board DIR [--listen ADDRESS:PORT]
+             serves the club's scoreboard to browsers, read-only (default
+             127.0.0.1:8073; --listen 0.0.0.0:8073 for the field's network)
   wsjtx DIR [--listen ADDRESS:PORT]
              logs the contacts WSJT-X logs into the station folder DIR (vt-club wsjtx --help)
 

@@ -201,7 +201,10 @@ Stage Logger::band_mode_prompt() {
                   .chars = charset::letters_digits,
                   .clock_col = 5,
                   .dash_before_letter = true};
-        if (has_band) {
+        // The radio's band-mode, when it is not this one, is what ENTER takes.
+        const std::string offer = radio_band_offer();
+        if (!offer.empty()) show_radio_offer(offer);
+        if (has_band && offer.empty()) {
             if (v_.mono) {
                 s.color(0, 15, 0);
                 put(13, 25, " <ENTER> will re-accept " + band_mode_name() + " ");
@@ -218,6 +221,7 @@ Stage Logger::band_mode_prompt() {
         put(11, 20, std::string(50, ' '));
         edit_field();
         std::string text = f.text;
+        if (text.empty() && !offer.empty()) text = offer;
         if (text.empty() && has_band) {
             play_sweep_down();
             state_.rate_display_on = 1;

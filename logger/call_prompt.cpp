@@ -116,7 +116,7 @@ Stage Logger::call_prompt() {
             bool& on;
             ~Watching() { on = false; }
         } watching{club_watch_};
-        edit_call_field();
+        edit_call_prompt_field();
     }
     colors(v_.normal, v_.background);
     state_.call_entry = f.text;

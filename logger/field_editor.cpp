@@ -94,6 +94,8 @@ double Logger::ticks_to_next_change() {
     if (state_.contact_number > 1 && state_.rate_display_on) {
         wait = std::min(wait, state_.rate.seconds_to_next_second(t));
     }
+    // A radio is asked twice a second, and its answer taken at the next wake.
+    if (p_.rig) wait = std::min(wait, 0.25);
     // The timer moves in whole ticks: a change shows at most one tick late.
     return std::clamp(std::ceil(wait * ticks_per_second), 1.0, ticks_per_second);
 }
@@ -112,6 +114,7 @@ void Logger::edit_field() {
             l.put(11, clock_col, l.p_.clock.time_text());
             if (rate_shown()) l.refresh_rate_display();
             if (l.club_watch_) l.watch_club();
+            l.show_radio();
         }
         Key wait_for_key() override { return l.con_.poll(l.ticks_to_next_change()); }
         void key_came() override {
@@ -128,6 +131,18 @@ void Logger::edit_field() {
 void Logger::edit_call_field() {
     state_.field.chars = charset::call_sign;
     edit_field();
+}
+
+void Logger::edit_call_prompt_field() {
+    // Only the call-sign prompt shows the band guard, however its field is left.
+    struct AtCallField {
+        bool& at;
+        explicit AtCallField(bool& a) : at(a) { at = true; }
+        ~AtCallField() { at = false; }
+        AtCallField(const AtCallField&) = delete;
+        AtCallField& operator=(const AtCallField&) = delete;
+    } at_call_field(at_call_field_);
+    edit_call_field();
 }
 
 }  // namespace vt

@@ -152,6 +152,7 @@ class Logger {
     // ---- field editor and sounds
     void edit_field();
     void edit_call_field();
+    void edit_call_prompt_field();  // the call-sign prompt's own, with the band guard
     void play_sweep_up();
     void play_sweep_down();
     void play_rising_alert();
@@ -300,6 +301,18 @@ class Logger {
     bool enter_club_name();
     void clear_club_name_question();
 
+    // ---- the radio
+    // Asks the radio without waiting and shows its frequency and mode; at the call-sign
+    // prompt, the band guard on row 25 while the radio is not on the band-mode logged.
+    void show_radio();
+    struct RadioView;
+    RadioView radio_view(const RigReading& r) const;
+    std::string band_guard_text(const RigReading& r) const;
+    // The radio's band-mode, as the club's band files spell it, when it is not the one logged;
+    // empty when it is, or cannot be told.
+    std::string radio_band_offer();
+    void show_radio_offer(const std::string& offer);
+
     Platform& p_;
     Variant v_;
     Console con_;
@@ -314,11 +327,16 @@ class Logger {
     bool kill_requested_ = false;   // F6: asked once the main screen is drawn again
     bool listing_dropped_ = false;  // the band listing's rewrite was refused and dropped
     bool in_kill_question_ = false;
+    bool at_call_field_ = false;  // the call-sign field waits: the band guard may show
+    bool guard_shown_ = false;
 };
 
 // The logger's own lines of --help's environment (both builds).
 inline constexpr const char* logger_environment_help =
     "  PAGER          the program that shows the operator's guide (default: more)\n"
-    "  VT_MACHINE_ID  this laptop's identity in a club (default: /etc/machine-id)\n";
+    "  VT_MACHINE_ID  this laptop's identity in a club (default: /etc/machine-id)\n"
+    "  VT_RIG         the radio, through Hamlib's rigctld: rigctld (on this machine,\n"
+    "                 port 4532) or rigctld:HOST:PORT (default: none)\n"
+    "  VT_RIG_AM      apart: AM is logged apart from SSB (default: AM is SSB)\n";
 
 }  // namespace vt

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/day_projection.h"
 #include "base/format.h"
 #include "base/timebase.h"
 #include "logger/logger.h"
@@ -61,18 +62,16 @@ void RateDisplay::draw(TextScreen& s, const Variant& v, double now, double event
 void RateDisplay::draw_projection(TextScreen& s, const Variant& v, double now, double event_start,
                                   int contacts) {
     double elapsed = now - event_start;
-    if (elapsed > 0 && elapsed < 3600) return;
+    if (in_first_hour(elapsed)) return;
     if (projected_total_ < 200)
         s.color(v.alert);
     else if (projected_total_ > 600)
         s.color(v.note);
     else
         s.color(14);
-    double minutes = elapsed / 60;
-    if (minutes < 0) minutes += 1440;
-    double fraction = minutes / 1440;
-    if (fraction == 0) return;
-    projected_total_ = contacts / fraction;
+    const auto projected = day_projection(elapsed, contacts);
+    if (!projected) return;
+    projected_total_ = *projected;
     if (projected_total_ < (club_figures ? 1000000 : 2000)) {
         const std::string text = "  Your current average projects" +
                                  plain_number(std::floor(projected_total_)) + "total contacts.";

@@ -41,7 +41,7 @@ for lib in libncursesw6 libstdc++6 libc6; do
     check "Depends names $lib: $depends" grep -q "\b$lib\b" <<<"$depends"
 done
 check "Recommends: $(field Recommends)" [ "$(field Recommends)" = "syncthing, cups-bsd" ]
-check "Suggests: $(field Suggests)" [ "$(field Suggests)" = "chrony" ]
+check "Suggests: $(field Suggests)" [ "$(field Suggests)" = "chrony, libhamlib-utils" ]
 
 # --- The contents: every file where Debian keeps it, owned by root, and nothing else.
 dpkg-deb -c "$deb" >"$tmp/contents"

@@ -5,6 +5,7 @@
 #include "keyboard/key.h"
 #include "logfiles/contest_dir.h"
 #include "platform/programs.h"
+#include "platform/rig.h"
 #include "printer/printer.h"
 #include "screen/display.h"
 #include "screen/text_screen.h"
@@ -21,6 +22,8 @@ struct Platform {
     Printer& printer;
     ContestDir& dir;
     Programs& programs;
+    // The radio, when a setting names one.
+    Rig* rig = nullptr;
 };
 
 }  // namespace vt

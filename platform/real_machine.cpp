@@ -17,6 +17,7 @@
 #include "keyboard/terminal_keyboard.h"
 #include "logfiles/folder_lock.h"
 #include "platform/real_programs.h"
+#include "platform/real_rig.h"
 #include "platform/terminal_session.h"
 #include "screen/terminal_display.h"
 #include "speaker/audio_speaker.h"
@@ -112,6 +113,8 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
     SessionDisplay shown(*display, session);
     SessionKeyboard keys(keyboard, *display, shown, screen, session);
     Platform platform{screen, shown, keys, speaker, clock, *printer, dir, programs};
+    std::unique_ptr<Rig> rig = make_rig_from_environment(clock);
+    platform.rig = rig.get();
 
     bool failed = false;
     try {

@@ -1,17 +1,18 @@
 #!/bin/sh
 # Installs the Debian packages a purpose needs, only those that are missing:
-#   build    what `make run` needs: a compiler, CMake, make and ncurses (and the header-only
-#            HTTP library vt-club's scoreboard is built with)
+#   build    what `make run` needs: a compiler, CMake, make and ncurses (and the HTTP library
+#            vt-club's scoreboard is built with, found by pkg-config, with its OpenSSL)
 #   test     what `make test` adds: the test and benchmark libraries, tmux, Syncthing, clang
 #            with its sanitizer and libFuzzer runtimes (libclang-rt-dev is only recommended by
 #            clang, so never installed with it here), clang-format and clang-tidy, and the real
-#            peers the end-to-end runs use (Chromium, Hamlib's dummy radio, a CUPS scheduler)
+#            peers the end-to-end runs use (Chromium, driven by python3, Hamlib's dummy radio,
+#            a CUPS scheduler)
 #   package  what `make package` and its test add
 # Needs only sh and apt-get, so it also sets up a minimal system that has no make yet.
 set -e
-build="g++ cmake make libncurses-dev libcpp-httplib-dev"
+build="g++ cmake make libncurses-dev libcpp-httplib-dev pkg-config libssl-dev"
 test="libgtest-dev libgmock-dev libbenchmark-dev tmux syncthing clang libclang-rt-dev clang-format
-      clang-tidy chromium libhamlib-utils cups cups-bsd"
+      clang-tidy chromium python3 libhamlib-utils cups cups-bsd"
 package="dpkg-dev file lintian desktop-file-utils man-db"
 
 want=""

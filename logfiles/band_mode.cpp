@@ -1,4 +1,4 @@
-#include "export/band_mode.h"
+#include "logfiles/band_mode.h"
 
 #include <array>
 
