@@ -306,7 +306,8 @@ int run_board(const std::vector<std::string>& args, std::ostream& out, std::ostr
                 "0.0.0.0:8073");
         listen = *parsed;
     }
-    if (dir.empty()) return usage("board needs the club folder: vt-club board DIR [--listen ADDRESS:PORT]");
+    if (dir.empty())
+        return usage("board needs the club folder: vt-club board DIR [--listen ADDRESS:PORT]");
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         err << "vt-club: " << dir << " is no folder\n";

@@ -359,7 +359,7 @@ InitArgs parse_init(const std::vector<std::string>& args) {
     // Every laptop shows the club's name: nothing in it may act on a terminal.
     if (!a.club_name.empty() && !is_plain_text(a.club_name))
         throw UsageError("--club: the name " + shown(a.club_name) +
-                        " holds a control character, a quote or a byte that is not UTF-8");
+                         " holds a control character, a quote or a byte that is not UTF-8");
     return a;
 }
 
@@ -537,8 +537,8 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
 // ---- join
 
 struct Peer {
-    std::string id;                  // as Syncthing spells it, upper case
-    std::string address = "dynamic"; // or where it is, where the laptops cannot find each other
+    std::string id;                   // as Syncthing spells it, upper case
+    std::string address = "dynamic";  // or where it is, where the laptops cannot find each other
 };
 
 // Every ID is checked before anything changes: a wrong one is a wrong command line.

@@ -284,7 +284,8 @@ int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
         std::string value;
         if (a == "--listen") {
-            if (i + 1 >= args.size()) return usage("--listen needs ADDRESS:PORT, as 127.0.0.1:2237");
+            if (i + 1 >= args.size())
+                return usage("--listen needs ADDRESS:PORT, as 127.0.0.1:2237");
             value = args[++i];
         } else if (a.rfind("--listen=", 0) == 0) {
             value = a.substr(9);
