@@ -158,7 +158,10 @@ id3=$(echo "$out" | sed -n 's/^Device ID *//p')
 club_c join "$c" "$id2@tcp://127.0.0.1:$l2" >/dev/null || e2e_fail "join on C"
 club_b join "$b" "$id3@tcp://127.0.0.1:$l3" >/dev/null || e2e_fail "join on B"
 out=$(club_c init "$c" --station STN1 2>&1) && e2e_fail "another laptop's station taken without --take-over"
-echo "$out" | grep -q "station STN1 belongs to laptop laptop-a" || e2e_fail "C's refusal: $out"
+# C's Syncthing fetches the club folder from the join on: by then STN1's band files may be here
+# and its STATION.DAT not yet, and the name is refused as taken all the same.
+echo "$out" | grep -Eq "station STN1 (belongs to laptop laptop-a|is in the club already \(its band)" ||
+    e2e_fail "C's refusal: $out"
 club_c init "$c" --station STN1 --take-over >/dev/null || e2e_fail "--take-over refused"
 grep -q '^"Test Club"' "$c/CLUB.DAT" || e2e_fail "C's club name: $(cat "$c/CLUB.DAT")"
 cmp -s "$b/STN1/40-SSB.BND" "$c/STN1/40-SSB.BND" || e2e_fail "C claimed STN1 before its log arrived"
