@@ -16,8 +16,8 @@ FUZZ_TARGETS ?= logger key_decoder logfiles export club wsjtx rig
 
 PACKAGE ?= build-package
 
-.PHONY: all deps deps-build deps-package build run test test-programs test-asan asan-configure check \
-        fuzz install bench clean package package-test
+.PHONY: all deps deps-build deps-package build run test test-fast test-programs test-asan \
+        asan-configure check fuzz install bench clean package package-test
 
 all: build
 
@@ -50,6 +50,12 @@ test: build
 	$(MAKE) test-asan
 	$(MAKE) package-test
 	$(MAKE) check
+
+# The quick loop at work: the tests that run inside the test programs (no terminal, no tmux,
+# no Syncthing), in a few seconds once built. In the build folder, `ctest -L terminal` runs the
+# real terminal side's, `ctest -L e2e -LE slow` the end-to-end scripts that take seconds.
+test-fast: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 120 -L unit
 
 test-programs: deps-build
 	cmake -S . -B $(PROGRAMS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_WERROR=ON -DVT_TESTS=OFF

@@ -62,7 +62,7 @@ int main() {
     printer.flush();
 
     // The sort alone, on the same keys.
-    std::vector<std::string> table{""};
+    std::vector<std::string> table;
     auto records = band_records(n);
     for (int i = 1; i <= n; ++i) table.push_back(vt::make_sort_key(records[i - 1], i));
     start = clock_type::now();

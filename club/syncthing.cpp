@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/fd_io.h"
+
 namespace vt {
 
 namespace {
@@ -88,14 +90,12 @@ CommandResult Syncthing::run(const std::vector<std::string>& args, double timeou
             timed_out = true;
             break;
         }
-        int n = ::poll(fds, 2, static_cast<int>(left * 1000) + 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) continue;
+        const int n = ::poll(fds, 2, static_cast<int>(left * 1000) + 1);
+        if (n <= 0) continue;  // interrupted too: the time left is reckoned again
         for (auto& p : fds) {
             if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buf[4096];
-            ssize_t got = ::read(p.fd, buf, sizeof buf);
-            if (got < 0 && errno == EINTR) continue;
+            const ssize_t got = read_retrying(p.fd, buf, sizeof buf);
             if (got <= 0) {
                 ::close(p.fd);
                 p.fd = -1;
@@ -109,8 +109,7 @@ CommandResult Syncthing::run(const std::vector<std::string>& args, double timeou
         if (p.fd >= 0) ::close(p.fd);
     if (timed_out) ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    waitpid_retrying(pid, &status);
     r.status = timed_out ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     if (timed_out)
         r.err += "syncthing did not answer within " + std::to_string(int(timeout_s)) + " s";
@@ -206,8 +205,7 @@ std::optional<std::string> Syncthing::start(double wait_s) const {
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    waitpid_retrying(pid, &status);
     const double deadline = now_s() + wait_s;
     while (now_s() < deadline) {
         if (running()) return std::nullopt;
@@ -334,8 +332,7 @@ std::optional<std::string> Syncthing::rest_get(const std::string& path) const {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 200) <= 0) continue;
         char buf[4096];
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
+        const ssize_t got = read_retrying(fd, buf, sizeof buf);
         if (got <= 0) break;
         reply.append(buf, static_cast<size_t>(got));
     }

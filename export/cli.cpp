@@ -9,6 +9,7 @@
 #include <set>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "export/contest_log.h"
 #include "export/formats.h"
 #include "export/output_file.h"

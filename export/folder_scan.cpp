@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/fd_io.h"
+
 namespace vt {
 
 FolderListing list_folder(const std::string& path) {
     FolderListing out;
-    int fd;
-    do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = open_retrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         out.error = errno;
         return out;
@@ -61,9 +61,7 @@ FolderListing list_folder(const std::string& path) {
 
 FileBytes read_bounded(const std::string& path, size_t limit) {
     FileBytes out;
-    int fd;
-    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         out.error = errno;
         return out;
@@ -85,8 +83,7 @@ FileBytes read_bounded(const std::string& path, size_t limit) {
     char buf[1 << 16];
     while (out.bytes.size() <= limit) {
         size_t want = std::min(sizeof buf, limit + 1 - out.bytes.size());
-        ssize_t n = ::read(fd, buf, want);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = read_retrying(fd, buf, want);
         if (n < 0) {
             out.error = errno;
             out.bytes = std::string();

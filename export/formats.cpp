@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -289,12 +290,14 @@ void write_adif(const ContestLog& log, const Station& st, std::time_t created, S
     sink.flush();
 }
 
-void write_summary(const ContestLog& log, const Station& st, const Score& score, Sink& out) {
-    // Names come from the folders and may hold anything; the summary may go to a terminal.
-    auto line = [&](const std::string& text) {
-        out.put(shown(text));
-        out.put("\n");
-    };
+namespace {
+
+// One line of the summary. Names come from the folders and may hold anything; the summary may
+// go to a terminal.
+using SummaryLine = std::function<void(const std::string&)>;
+
+// The station, its club, and the band files read, by folder when there are several.
+void summary_heading(const ContestLog& log, const Station& st, const SummaryLine& line) {
     std::string who = "Field Day summary";
     if (!st.call.empty()) who += ": " + st.call;
     if (!st.cls.empty()) who += " " + st.cls;
@@ -315,6 +318,10 @@ void write_summary(const ContestLog& log, const Station& st, const Score& score,
         }
     }
     line("");
+}
+
+// Contacts by band and mode group, and the score worked out from them.
+void summary_score(const Score& score, const SummaryLine& line) {
     auto row = [&](const std::string& name, const std::array<int, 3>& n) {
         line(pad(name, 8) + right(std::to_string(n[0]), 6) + right(std::to_string(n[1]), 8) +
              right(std::to_string(n[2]), 9) + right(std::to_string(n[0] + n[1] + n[2]), 8));
@@ -332,23 +339,28 @@ void write_summary(const ContestLog& log, const Station& st, const Score& score,
     if (score.bonus) sum += " + " + std::to_string(score.bonus);
     line("Total score:      " + sum + " = " + std::to_string(score.total));
     line("");
-    if (score.stations.size() > 1) {
-        size_t width = 7;
-        for (const auto& row : score.stations) width = std::max(width, row.name.size() + 1);
-        auto station_row = [&](const std::string& name, const std::array<int, 3>& n, int points,
-                               int duplicates) {
-            line(pad(name, width) + right(std::to_string(n[0]), 6) +
-                 right(std::to_string(n[1]), 8) + right(std::to_string(n[2]), 9) +
-                 right(std::to_string(n[0] + n[1] + n[2]), 8) + right(std::to_string(points), 8) +
-                 right(std::to_string(duplicates), 12));
-        };
-        line(pad("Station", width) + "    CW   Phone  Digital   Total  Points  Duplicates");
-        for (const auto& row : score.stations)
-            station_row(row.name, row.by_group, row.points, row.duplicates);
-        station_row("Total", score.by_group, score.points,
-                    static_cast<int>(score.duplicates.size()));
-        line("");
-    }
+}
+
+// A club's stations, each with its contacts, points and duplicates; nothing for one station.
+void summary_stations(const Score& score, const SummaryLine& line) {
+    if (score.stations.size() <= 1) return;
+    size_t width = 7;
+    for (const auto& row : score.stations) width = std::max(width, row.name.size() + 1);
+    auto station_row = [&](const std::string& name, const std::array<int, 3>& n, int points,
+                           int duplicates) {
+        line(pad(name, width) + right(std::to_string(n[0]), 6) + right(std::to_string(n[1]), 8) +
+             right(std::to_string(n[2]), 9) + right(std::to_string(n[0] + n[1] + n[2]), 8) +
+             right(std::to_string(points), 8) + right(std::to_string(duplicates), 12));
+    };
+    line(pad("Station", width) + "    CW   Phone  Digital   Total  Points  Duplicates");
+    for (const auto& row : score.stations)
+        station_row(row.name, row.by_group, row.points, row.duplicates);
+    station_row("Total", score.by_group, score.points, static_cast<int>(score.duplicates.size()));
+    line("");
+}
+
+// The duplicates left out of the score, each with the contact it repeats.
+void summary_duplicates(const ContestLog& log, const Score& score, const SummaryLine& line) {
     if (score.duplicates.empty()) {
         line("Duplicates: none");
     } else {
@@ -362,18 +374,36 @@ void write_summary(const ContestLog& log, const Station& st, const Score& score,
         }
     }
     line("");
+}
+
+// The contacts whose exchange names no known section or class.
+void summary_exchanges_to_check(const ContestLog& log, const SummaryLine& line) {
     std::vector<const Contact*> to_check;
     for (const auto& c : log.contacts)
         if (!c.exchange_problem.empty()) to_check.push_back(&c);
     if (to_check.empty()) {
         line("Exchanges to check: none");
-    } else {
-        line("Exchanges to check (unknown section or class): " + std::to_string(to_check.size()));
-        for (const Contact* c : to_check)
-            line("  " + pad(c->call, 9) + " " + pad(c->band_mode().band.adif, 6) + " " +
-                 pad(group_name(c->band_mode().mode.group), 8) + " " + contact_place(*c) + ": " +
-                 c->exchange_problem);
+        return;
     }
+    line("Exchanges to check (unknown section or class): " + std::to_string(to_check.size()));
+    for (const Contact* c : to_check)
+        line("  " + pad(c->call, 9) + " " + pad(c->band_mode().band.adif, 6) + " " +
+             pad(group_name(c->band_mode().mode.group), 8) + " " + contact_place(*c) + ": " +
+             c->exchange_problem);
+}
+
+}  // namespace
+
+void write_summary(const ContestLog& log, const Station& st, const Score& score, Sink& out) {
+    const SummaryLine line = [&](const std::string& text) {
+        out.put(shown(text));
+        out.put("\n");
+    };
+    summary_heading(log, st, line);
+    summary_score(score, line);
+    summary_stations(score, line);
+    summary_duplicates(log, score, line);
+    summary_exchanges_to_check(log, line);
     out.flush();
 }
 

@@ -60,9 +60,7 @@ class FdSink : public Sink {
 
 // A pipe, a terminal or a device: the output goes into it as it is.
 void write_in_place(const std::string& path, int flags, const std::function<void(Sink&)>& produce) {
-    int fd;
-    do fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
-    while (fd < 0 && errno == EINTR);
+    const int fd = open_retrying(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
     if (fd < 0) throw ExportError("cannot write " + path + ": " + reason(errno));
     try {
         FdSink sink(fd, path);
@@ -80,11 +78,7 @@ void replace_file(const std::string& path, const std::function<void(Sink&)>& pro
     // mkstemp makes the name unique and refuses to follow a planted link.
     const std::string pattern = (p.folder == "/" ? "" : p.folder) + "/." + p.name + ".XXXXXX";
     std::string tmp;
-    int fd;
-    do {
-        tmp = pattern;
-        fd = ::mkstemp(tmp.data());
-    } while (fd < 0 && errno == EINTR);
+    const int fd = mkstemp_retrying(pattern, tmp);
     if (fd < 0) throw ExportError("cannot write in " + p.folder + ": " + reason(errno));
     auto give_up = [&](int err) {
         ::close(fd);
@@ -101,16 +95,13 @@ void replace_file(const std::string& path, const std::function<void(Sink&)>& pro
     }
     if (::fchmod(fd, 0644) != 0) give_up(errno);
     if (fsync_retrying(fd, false) != 0) give_up(errno);
-    int rc;
     // EINTR from close still closes it, and the data is on disk already.
     if (::close(fd) != 0 && errno != EINTR) {
         int err = errno;
         ::unlink(tmp.c_str());
         throw ExportError("cannot write " + path + ": " + reason(err));
     }
-    do rc = ::rename(tmp.c_str(), path.c_str());
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    if (rename_retrying(tmp, path) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
         throw ExportError("cannot write " + path + ": " + reason(err));

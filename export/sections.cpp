@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "logfiles/contest_dir.h"
+#include "base/text.h"
 
 namespace vt {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "logfiles/contest_dir.h"
+#include "base/text.h"
 
 namespace vt {
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/fd_io.h"
 #include "logfiles/contest_dir.h"
 
 namespace vt {
@@ -23,13 +24,6 @@ bool device_letters(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     });
-}
-
-int open_retrying(const char* path, int flags) {
-    int fd;
-    do fd = ::open(path, flags);
-    while (fd < 0 && errno == EINTR);
-    return fd;
 }
 
 long long mtime_ns(const struct stat& st) {

@@ -17,13 +17,6 @@
 
 namespace vt {
 
-static int open_retrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do fd = ::open(path, flags, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // Closes without touching errno, so the reason of the failure being handled survives.
 static void close_keeping_errno(int fd) {
     int err = errno;
@@ -52,28 +45,7 @@ static int open_beneath(int dirfd, const char* name, int flags, mode_t mode) {
         }
         if (!no_openat2) return -1;
     }
-    int fd;
-    do fd = ::openat(dirfd, name, flags | O_NOFOLLOW, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x -= 32;
-        if (y >= 'a' && y <= 'z') y -= 32;
-        if (x != y) return false;
-    }
-    return true;
-}
-
-std::string to_upper(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z') c -= 32;
-    return out;
+    return openat_retrying(dirfd, name, flags | O_NOFOLLOW, mode);
 }
 
 bool is_plain_file_name(std::string_view name) {
@@ -96,9 +68,7 @@ std::string ContestDir::absolute_path() const {
 
 std::vector<std::string> ContestDir::entries() const {
     std::vector<std::string> out;
-    DIR* d;
-    do d = opendir(path_.c_str());
-    while (!d && errno == EINTR);
+    DIR* d = opendir_retrying(path_);
     if (!d) fail_errno("cannot read the folder " + path_);
     while (dirent* e = readdir(d)) {
         std::string n = e->d_name;
@@ -196,9 +166,8 @@ std::string ContestDir::read_all(std::string_view name) const {
     std::string out;
     char buf[8192];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = read_retrying(fd, buf, sizeof buf);
         if (n < 0) {
-            if (errno == EINTR) continue;
             close_keeping_errno(fd);
             fail_errno(std::string(name));
         }
@@ -223,20 +192,6 @@ static void flush_folder(const std::string& folder, const std::string& what) {
         errno = err;
         fail_errno(what);
     }
-}
-
-static int unlink_retrying(const std::string& path) {
-    int rc;
-    do rc = ::unlink(path.c_str());
-    while (rc != 0 && errno == EINTR);
-    return rc;
-}
-
-static int rename_retrying(const std::string& from, const std::string& to) {
-    int rc;
-    do rc = ::rename(from.c_str(), to.c_str());
-    while (rc != 0 && errno == EINTR);
-    return rc;
 }
 
 void ContestDir::replace(std::string_view name, std::string_view bytes) const {
@@ -280,6 +235,8 @@ void ContestDir::remove(std::string_view name) const {
     auto found = find(name);
     if (!found) throw Failure(failure::file_not_found, std::string(name) + " not found");
     if (unlink_retrying(path_ + "/" + *found) != 0) fail_errno(std::string(name));
+    // Gone for good: a power cut must not bring it back.
+    flush_folder(path_, std::string(name));
 }
 
 std::vector<std::string> ContestDir::names_with_extension(std::string_view ext) const {
@@ -307,8 +264,7 @@ void ContestDir::remove_matching(std::string_view pattern) const {
 std::string ContestDir::make_new_folder(std::string_view folder_name) const {
     std::string name(folder_name);
     // Two wipes in one minute get folders of their own; nothing is ever moved over a file.
-    for (int n = 2; ::mkdir((path_ + "/" + name).c_str(), 0755) != 0; ++n) {
-        if (errno == EINTR) continue;
+    for (int n = 2; mkdir_retrying(path_ + "/" + name, 0755) != 0; ++n) {
         if (errno != EEXIST || n > 99) fail_errno(name);
         name = std::string(folder_name) + "-" + std::to_string(n);
     }

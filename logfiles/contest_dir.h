@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"  // iequals and to_upper, as the folder's names are matched
+
 namespace vt {
 
 struct FileInfo {
@@ -51,7 +53,7 @@ class ContestDir {
     void replace(std::string_view name, std::string_view bytes) const;
     // Appends and flushes to stable storage; the file is created when missing.
     void append(std::string_view name, std::string_view bytes) const;
-    // Deletes one file; failure 53 when missing.
+    // Deletes one file and flushes the folder; failure 53 when missing.
     void remove(std::string_view name) const;
     // Deletes every file matching "*.EXT" without regard to case; failure 53 when none matches.
     void remove_matching(std::string_view pattern) const;
@@ -81,7 +83,5 @@ class ContestDir {
 // True when `name` is a plain file name of the folder: no path separator, no "..", no
 // control character, not empty.
 bool is_plain_file_name(std::string_view name);
-bool iequals(std::string_view a, std::string_view b);
-std::string to_upper(std::string_view s);
 
 }  // namespace vt

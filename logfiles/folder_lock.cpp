@@ -39,9 +39,7 @@ bool same_file(int fd, const std::string& path) {
 
 std::string holder_text(int fd) {
     char buf[200];
-    ssize_t n;
-    do n = ::pread(fd, buf, sizeof buf - 1, 0);
-    while (n < 0 && errno == EINTR);
+    const ssize_t n = pread_retrying(fd, buf, sizeof buf - 1, 0);
     std::string s = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
     std::string out;
     for (char c : s) {
@@ -57,10 +55,7 @@ void write_holder(int fd, std::string_view program) {
     ::gethostname(host, sizeof host - 1);
     std::string text = std::string(program) + ", process " + std::to_string(::getpid()) +
                        " on host " + host + "\n";
-    int rc;
-    do rc = ::ftruncate(fd, 0);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) return;
+    if (ftruncate_retrying(fd, 0) != 0) return;
     // Only a note for whoever is refused; the lock itself is what counts.
     write_all(fd, text, 0);
 }
@@ -92,19 +87,15 @@ std::string link_target(const std::string& path) {
 // meanwhile, so two loggers starting at once cannot each remove what the other just made.
 // False when it is no such link (any more).
 bool removed_dangling_link(const std::string& folder, const std::string& path) {
-    int dir;
-    do dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (dir < 0 && errno == EINTR);
+    const int dir = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return false;
-    int rc;
-    do rc = ::flock(dir, LOCK_EX);
-    while (rc != 0 && errno == EINTR);
+    const int rc = flock_retrying(dir, LOCK_EX);
     bool removed = false;
     struct stat link {
     }, target{};
     if (rc == 0 && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
         ::stat(path.c_str(), &target) != 0 && errno == ENOENT)
-        removed = ::unlink(path.c_str()) == 0;
+        removed = unlink_retrying(path) == 0;
     ::close(dir);  // and the folder's lock with it
     return removed;
 }
@@ -122,8 +113,8 @@ std::optional<FolderLock::Refusal> FolderLock::acquire(const std::string& folder
     for (int attempt = 0; fd_ < 0; ++attempt) {
         if (attempt > 3) return cannot_lock("keeps being replaced");
         // Never through a link: the holder's line would be written wherever it leads.
-        do fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-        while (fd_ < 0 && errno == EINTR);
+        fd_ = open_retrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                            0644);
         if (fd_ >= 0) break;
         int err = errno;
         if (err == ELOOP) {
@@ -134,8 +125,7 @@ std::optional<FolderLock::Refusal> FolderLock::acquire(const std::string& folder
         }
         if (err == EROFS || err == EACCES) {
             // Read-only media may still hold a lock file to lock.
-            do fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            while (fd_ < 0 && errno == EINTR);
+            fd_ = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd_ >= 0) break;
         }
         if (err == EISDIR) return cannot_lock("is a folder: remove it");
@@ -147,9 +137,7 @@ std::optional<FolderLock::Refusal> FolderLock::acquire(const std::string& folder
         fd_ = -1;
         return cannot_lock("is not a plain file: remove it");
     }
-    int rc;
-    do rc = ::flock(fd_, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
+    const int rc = flock_retrying(fd_, LOCK_EX | LOCK_NB);
     if (rc != 0) {
         const int err = errno;
         std::string who = err == EWOULDBLOCK ? holder_text(fd_) : std::string();

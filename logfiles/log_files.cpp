@@ -27,12 +27,6 @@ bool is_band_file_name(std::string_view name) {
     return leading_number(base) != 0;
 }
 
-std::string fit(std::string_view text, size_t width) {
-    std::string s(text.substr(0, width));
-    s.resize(width, ' ');
-    return s;
-}
-
 std::string ContactRecord::bytes() const {
     return fit(call, call_width) + fit(section, class_width) + fit(time, time_width);
 }
@@ -75,7 +69,7 @@ BandFile::BandFile(const ContestDir& dir, std::string_view name)
     if (created_) {
         if (const int err = sync_folder(folder_)) {
             close();
-            ::unlink((folder_ + "/" + entry).c_str());
+            unlink_retrying(folder_ + "/" + entry);
             errno = err;
             fail_errno(std::string(name));
         }
@@ -104,9 +98,8 @@ int BandFile::record_count() const {
 ContactRecord BandFile::read_record(int n) const {
     if (n < 1) throw Failure(failure::bad_record_number, "bad record number");
     char buf[record_size];
-    ssize_t got;
-    do got = ::pread(fd_, buf, record_size, static_cast<off_t>(n - 1) * record_size);
-    while (got < 0 && errno == EINTR);
+    const ssize_t got =
+        pread_retrying(fd_, buf, record_size, static_cast<off_t>(n - 1) * record_size);
     if (got < 0) fail_errno(name_);
     if (got < record_size) throw Failure(failure::input_past_end, "input past end of " + name_);
     return ContactRecord::from_bytes(std::string_view(buf, record_size));
@@ -132,10 +125,7 @@ void BandFile::put_record(int n, const ContactRecord& r, long long old_size) {
     // A record that could not be written whole must leave nothing behind: a new record is cut
     // back off the end, so the file ends with whole records only.
     auto undo_and_fail = [&](int err) {
-        if (at >= old_size - old_size % record_size) {
-            while (::ftruncate(fd_, at) != 0 && errno == EINTR) {
-            }
-        }
+        if (at >= old_size - old_size % record_size) ftruncate_retrying(fd_, at);
         errno = err;
         fail_errno(name_);
     };
@@ -153,9 +143,7 @@ void BandFile::truncate_records(int n) {
     if (n < 0 || n > record_count())
         throw Failure(failure::bad_record_number,
                       "no record " + std::to_string(n) + " in " + name_);
-    for (;;) {
-        if (::ftruncate(fd_, static_cast<off_t>(n) * record_size) == 0) break;
-        if (errno == EINTR) continue;
+    if (ftruncate_retrying(fd_, static_cast<off_t>(n) * record_size) != 0) {
         if (errno == EBADF || errno == EINVAL) errno = read_only_reason_;
         fail_errno(name_);
     }

@@ -29,9 +29,6 @@ inline const char* const sorter_listing_file = "DIR-FILE.DAT";
 // hyphens that starts with a band number other than 0, and ".BND" (any case).
 bool is_band_file_name(std::string_view name);
 
-// Blank-filled to `width`, cut when longer.
-std::string fit(std::string_view text, size_t width);
-
 struct ContactRecord {
     std::string call;     // 8 characters
     std::string section;  // class/section, 9 characters

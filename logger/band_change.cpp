@@ -46,14 +46,14 @@ BandListing Logger::band_listing() {
 
 void Logger::draw_set_up_frame() {
     TextScreen& s = p_.screen;
-    state_.rate_display_on = 0;
+    state_.rate_display_on = false;
     s.set_window(8, 24);
     colors(v_.normal, v_.background);
     s.clear_window();
     state_.field.clock_col = 5;
-    con_.arm(1, [this] { show_band_help(); });
+    con_.arm(1, [this] { help_.show_band_help(); });
     put(10, 5, "  Zulu");
-    play_sweep_up();
+    sounds_.sweep_up();
     colors(v_.frame, v_.background);
     draw_entry_frame(s);
     heading_on_background();
@@ -84,7 +84,7 @@ Stage Logger::club_name_screen() {
                     return band_mode_prompt();
                 case NameChoice::abort:
                     // Without a band there is no main screen to go back to: the band is asked.
-                    if (state_.band_file_name.empty()) return band_mode_prompt();
+                    if (log_.file_name().empty()) return band_mode_prompt();
                     return leave_club_name_screen();
                 case NameChoice::change:
                     break;
@@ -109,7 +109,7 @@ Logger::NameChoice Logger::ask_to_keep_club_name() {
     colors(0, 14);
     put(13, 31, " Accept as is?  Y/N ");
     // ESC goes back to the band's main screen; before there is a band it is not offered.
-    if (!state_.band_file_name.empty()) {
+    if (!log_.file_name().empty()) {
         alert_bar(v_.normal);
         put(15, 33, " <ESC> to Abort ");
     }
@@ -126,8 +126,8 @@ Logger::NameChoice Logger::ask_to_keep_club_name() {
 }
 
 Stage Logger::leave_club_name_screen() {
-    play_sweep_down();
-    state_.rate_display_on = 1;
+    sounds_.sweep_down();
+    state_.rate_display_on = true;
     colors(v_.normal, v_.background);
     return Stage::show_band_heading;
 }
@@ -138,13 +138,13 @@ bool Logger::enter_club_name() {
             Field{.row = 11, .col = 20, .max = 40, .chars = charset::club, .clock_col = 5};
         clear_club_name_question();
         colors(v_.bright, v_.background);
-        state_.rate_display_on = 0;
+        state_.rate_display_on = false;
         edit_field();
-        state_.rate_display_on = 1;
+        state_.rate_display_on = true;
         const std::string text = state_.field.text;
         if (text.empty()) {
             if (!state_.club_name.empty()) return false;
-            play_sweep_down();
+            sounds_.sweep_down();
             continue;
         }
         if (!write_or_ask(std::string(club_name_file) + " NOT saved",
@@ -189,7 +189,7 @@ Stage Logger::band_mode_prompt() {
         colors(v_.normal, v_.background);
         put(14, 30, std::string(25, ' '));
         put(16, 30, std::string(20, ' '));
-        const bool has_band = !state_.band_file_name.empty();
+        const bool has_band = !log_.file_name().empty();
         if (has_band) {
             write_listing();
             show_band_choices();
@@ -223,13 +223,13 @@ Stage Logger::band_mode_prompt() {
         std::string text = f.text;
         if (text.empty() && !offer.empty()) text = offer;
         if (text.empty() && has_band) {
-            play_sweep_down();
-            state_.rate_display_on = 1;
+            sounds_.sweep_down();
+            state_.rate_display_on = true;
             colors(v_.normal, v_.background);
             return Stage::load_band_file;
         }
         if (leading_number(text) == 0) {
-            play_sweep_down();
+            sounds_.sweep_down();
             continue;
         }
         const std::string chosen = text + ".BND";
@@ -243,12 +243,12 @@ Stage Logger::band_mode_prompt() {
         // From here on the band is the new one, its count not yet: no function key acts
         // until it is loaded (the printer's waits come first).
         con_.disarm_all();
-        state_.band_file_name = chosen;
+        log_.select(chosen);
         write_listing();
         // A new band starts a new page for the spooler.
         printer_item([this] { p_.printer.flush(); });
         if (state_.printer_on) band_printer_check();
-        state_.rate_display_on = 1;
+        state_.rate_display_on = true;
         return Stage::load_band_file;
     }
 }
@@ -331,7 +331,7 @@ void Logger::draw_other_bands() {
         put(16, 30, "Other Bands  / Contacts");
         fg(v_.bright);
     }
-    int total = state_.contact_number - 1 + state_.other_bands_total + state_.club_contacts;
+    int total = log_.records() + state_.other_bands_total + state_.club_contacts;
     if (total > 0) {
         // Row 23 is the projection's: a first column full puts the total at the top of the
         // second, a full table puts it beside the heading.

@@ -25,7 +25,7 @@ void Logger::draw_key_line() {
     s.set_window(24, 25);
     alert_bar(v_.bright);
     put(25, 1, " F1=Help  F2=Log   F3=Band   F4=Clock   F5 Sound|");
-    s.print(on_off_words[state_.sound_on ? 1 : 0]);
+    s.print(on_off_words[sounds_.on() ? 1 : 0]);
     s.print("   F6=KILL   F7 Printer|");
     s.print(on_off_words[state_.printer_on ? 1 : 0]);
     s.print(" ");
@@ -37,11 +37,11 @@ void Logger::draw_last_contact_line() {
     colors(v_.frame, v_.background);
     draw_last_contact_frame(p_.screen);
     colors(v_.accent, v_.background);
-    put(13, 20, state_.last_time);
-    put(13, 41, state_.last_call);
+    put(13, 20, log_.last().time);
+    put(13, 41, log_.last().call);
     // The class as typed, blank-filled to its field's 8 cells so that a longer one before it
     // is gone: the file's 9-character field with blanks after it would run into " Average ".
-    std::string cls = state_.last_class;
+    std::string cls = log_.last().section;
     while (!cls.empty() && cls.back() == ' ') cls.pop_back();
     if (cls.size() < 8) cls.resize(8, ' ');
     put(13, 61, cls);
@@ -55,8 +55,8 @@ void Logger::arm_main_keys() {
     // F5 and F7 end whatever screen they are pressed on with the whole main screen: the
     // prompt alone would leave that screen's text around it.
     con_.arm(5, [this] {
-        set_region(error_line::after_clock);
-        toggle_sound();
+        set_region(ErrorRegion::after_clock_set);
+        sounds_.toggle();
         continue_at(Stage::redraw_main_screen);
     });
     con_.arm(6, [this] {
@@ -67,69 +67,76 @@ void Logger::arm_main_keys() {
         continue_at(Stage::redraw_main_screen);
     });
     con_.arm(7, [this] {
-        set_region(error_line::after_clock);
+        set_region(ErrorRegion::after_clock_set);
         printer_toggle();
         continue_at(Stage::redraw_main_screen);
     });
 }
 
 Stage Logger::call_prompt() {
+    show_call_prompt();
+    if (kill_requested_) {
+        kill_requested_ = false;
+        // The main screen as F6 finds it there: the empty call field and the rate display.
+        put(11, 41, std::string(8, '_'));
+        put(11, 40, std::string(1, char(26)));
+        if (log_.records() > 0 && state_.rate_display_on) refresh_rate_display();
+        return kill_last_contact();
+    }
+    wait_for_call_sign();
+    colors(v_.normal, v_.background);
+    state_.call_entry = state_.field.text;
+    return take_call_entry();
+}
+
+void Logger::show_call_prompt() {
     draw_key_line();
     state_.field.clock_col = 20;
     // The number shown is the band file's count + 1, whatever happened since it was loaded.
-    follow_band_file();
+    log_.follow();
     draw_other_bands();
     draw_club_note();
     fg(v_.bright);
     // A full band has no next contact: its five places say so instead of overflowing.
-    put(11, 5,
-        state_.contact_number > max_contacts ? std::string(" FULL")
-                                             : using_commas(state_.contact_number, 5));
+    put(11, 5, log_.full() ? std::string(" FULL") : using_commas(log_.next_number(), 5));
     put(11, 20, p_.clock.time_text());
-    if (state_.contact_number > 1) draw_last_contact_line();
+    if (log_.records() > 0) draw_last_contact_line();
     arm_main_keys();
-    Field& f = state_.field;
-    f = Field{.row = 11, .col = 40, .max = 8, .clock_col = 20};
+    state_.field = Field{.row = 11, .col = 40, .max = 8, .clock_col = 20};
     con_.arm(2, [this] {
         border_back();
         continue_at(review_log(false));
     });
     con_.arm(1, [this] {
         border_back();
-        show_call_sign_help();
+        help_.show_call_sign_help();
         continue_at(Stage::redraw_main_screen);
     });
     colors(v_.bright, v_.background);
     put(11, 60, std::string(9, '_'));
-    if (kill_requested_) {
-        kill_requested_ = false;
-        // The main screen as F6 finds it there: the empty call field and the rate display.
-        put(11, 41, std::string(8, '_'));
-        put(11, 40, std::string(1, char(26)));
-        if (state_.contact_number > 1 && state_.rate_display_on) refresh_rate_display();
-        return kill_last_contact();
-    }
-    {
-        // A function key served in the wait leaves by an exception: the flag goes with it.
-        club_watch_ = club_ != nullptr;
-        struct Watching {
-            bool& on;
-            ~Watching() { on = false; }
-        } watching{club_watch_};
-        edit_call_prompt_field();
-    }
-    colors(v_.normal, v_.background);
-    state_.call_entry = f.text;
+}
+
+void Logger::wait_for_call_sign() {
+    // A function key served in the wait leaves by an exception: the flag goes with it.
+    club_watch_ = club_ != nullptr;
+    struct Watching {
+        bool& on;
+        ~Watching() { on = false; }
+    } watching{club_watch_};
+    edit_call_prompt_field();
+}
+
+Stage Logger::take_call_entry() {
     const std::string& e = state_.call_entry;
 
     if (e.empty()) {
-        play_two_tone();
+        sounds_.two_tone();
         return Stage::restart_call_prompt;
     }
     if (e.size() > 1 && e[0] == '*') return search_log();
     if (e == "END") return quit_question();
     if (e == "STARTAGN") {
-        set_region(error_line::after_clock);
+        set_region(ErrorRegion::after_clock_set);
         write_start_time();
         return Stage::restart_call_prompt;
     }
@@ -139,17 +146,17 @@ Stage Logger::call_prompt() {
         p_.screen.locate(44, 44);
     }
     if (e == "EDIT") {
-        show_edit_help();
+        help_.show_edit_help();
         return Stage::redraw_main_screen;
     }
     if (e == "DISPLAY") return start_program("DISPLAY");
     if (e == "SORTVT") return start_program(v_.sort_program);
     if (e == "LOG") {
-        state_.rate_display_on = 0;
+        state_.rate_display_on = false;
         return review_log(true);
     }
     if (e == "HELP") {
-        show_detailed_help();
+        help_.show_detailed_help();
         return Stage::redraw_main_screen;
     }
     if (e == "?*?*?*?*") return wipe_command();
@@ -166,7 +173,7 @@ Stage Logger::quit_question() {
     put(11, 22, "   Quit and Exit to DOS Y/N");
     Key k = con_.wait_key();
     if (k.upper_case().code == 'Y') {
-        const int here = state_.contact_number - 1;
+        const int here = log_.records();
         farewell_ = "logging ended: " + std::to_string(here) + " contact" + (here == 1 ? "" : "s") +
                     " on " + band_mode_name() + ", " +
                     std::to_string(here + state_.other_bands_total) +
@@ -178,7 +185,7 @@ Stage Logger::quit_question() {
 }
 
 Stage Logger::wipe_command() {
-    set_region(error_line::after_clock);
+    set_region(ErrorRegion::after_clock_set);
     // The contest ends here, but nothing is destroyed: its files go into a folder of their own,
     // named by the date and time, from where they can be moved back.
     const std::string d = p_.clock.date_text();  // MM-DD-YYYY
@@ -206,6 +213,16 @@ void Logger::write_start_time() {
     write_or_ask(std::string(start_time_file) + " NOT saved",
                  [&] { write_state_number(p_.dir, start_time_file, now); });
     state_.start_time = now;
+}
+
+void Logger::forget_start_time() {
+    // A start time exists exactly when a contact does: with the station's last contact killed,
+    // the contest begins again with the next one, as after a first start.
+    if (!write_or_ask(std::string(start_time_file) + " NOT removed", [&] {
+            if (p_.dir.exists(start_time_file)) p_.dir.remove(start_time_file);
+        }))
+        return;
+    state_.start_time = 0;
 }
 
 Stage Logger::doc_command() {

@@ -4,7 +4,7 @@
 namespace vt {
 
 Stage Logger::after_clock_set() const {
-    return state_.startup_flag == 1 ? Stage::load_band_file : Stage::redraw_main_screen;
+    return state_.clock_set_at_start ? Stage::load_band_file : Stage::redraw_main_screen;
 }
 
 Stage Logger::clock_set() {
@@ -14,8 +14,8 @@ Stage Logger::clock_set() {
         f.text.clear();
         f.pos = 0;
         colors(v_.frame, v_.background);
-        play_sweep_up();
-        con_.arm(1, [this] { show_clock_help(); });
+        sounds_.sweep_up();
+        con_.arm(1, [this] { help_.show_clock_help(); });
         s.set_window(8, 24);
         s.clear_window();
         f.clock_col = 5;
@@ -37,13 +37,13 @@ Stage Logger::clock_set() {
         f.pos = 0;
         if (!edit_time_field()) return after_clock_set();
         if (f.text.empty()) continue;
-        set_region(error_line::after_clock);
+        set_region(ErrorRegion::after_clock_set);
         // A refused time is failure 5 here: the error trap starts this screen again.
         p_.clock.set_time(f.text);
         // The set time stays with the contest, over a restart too.
         save_clock_offset();
         state_.rate.restart_timer(p_.clock.timer());
-        play_sweep_down();
+        sounds_.sweep_down();
         s.clear_window();
         return after_clock_set();
     }
@@ -62,7 +62,7 @@ bool Logger::edit_time_field() {
         s.locate(11, 62, true);
         Key k = con_.poll(ticks_to_next_change());
         if (k.code == Key::escape) {
-            play_sweep_down();
+            sounds_.sweep_down();
             s.clear_window();
             colors(v_.normal, v_.background);
             return false;
@@ -79,31 +79,21 @@ bool Logger::edit_time_field() {
             ++f.pos;
             int at = 62 + f.pos;
             if (f.pos == 2 || f.pos == 5) {
-                key_sound(3000, 1 * state_.sound_on);
+                sounds_.key_tone(3000, 1);
                 key += ':';
                 ++f.pos;
             }
-            if (f.pos == 8) key_sound(3000, 6 * state_.sound_on);
+            if (f.pos == 8) sounds_.key_tone(3000, 6);
             colors(v_.bright, v_.background);
             put(11, at, key);
             colors(v_.normal, v_.background);
             f.text += key;
             continue;
         }
-        if (k.code == Key::backspace) {
-            if (f.pos > 0) {
-                put(11, 62 + f.pos, "_");
-                s.line_end();
-                --f.pos;
-                f.text.resize(f.pos);
-            }
-            if (f.pos == 0) con_.beep();
-            continue;
-        }
-        if (k.code == Key::enter) {
-            f.text.resize(f.pos);
-            return true;
-        }
+        // The field's own rub-out and ENTER; at an empty field the beep, in both builds.
+        const EditKey e = shared_edit_key(f, s, k);
+        if (e == EditKey::emptied) con_.beep();
+        if (e == EditKey::entered) return true;
     }
 }
 

@@ -52,7 +52,7 @@ void Logger::watch_club() {
     draw_other_bands();
     if (had_note) draw_key_line();
     draw_club_note();
-    if (state_.contact_number > 1 && state_.rate_display_on) refresh_rate_display();
+    if (log_.records() > 0 && state_.rate_display_on) refresh_rate_display();
     colors(v_.bright, v_.background);
 }
 

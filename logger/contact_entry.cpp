@@ -8,45 +8,43 @@
 namespace vt {
 
 Stage Logger::duplicate_check() {
-    if (state_.contact_number > max_contacts) {
+    if (log_.full()) {
         // The printed patterns hold four places: refuse the contact before anything is written.
         alert_bar(v_.bright);
         put(11, 4,
             fit(" Band file full: 9,999 contacts.  F3 to log on another band, any key ", 74));
         colors(v_.normal, v_.background);
-        play_two_tone();
+        sounds_.two_tone();
         con_.wait_key();
         return Stage::redraw_main_screen;
     }
     state_.call_entry = fit(state_.call_entry, call_width);
-    for (int i = 1; i <= state_.contact_number - 1; ++i) {
-        if (state_.call_table[i] == state_.call_entry) {
-            state_.dup_index = i;
-            return duplicate_display();
-        }
+    if (const int i = log_.find(state_.call_entry)) {
+        state_.dup_index = i;
+        return duplicate_display();
     }
     // In a club, a contact any station logged on this band-mode is a duplicate too; what has
     // arrived from the others is all there is to check, nothing waits for the network.
     if (club_) {
         club_->refresh();
-        if (auto hit = club_->find(state_.band_file_name, state_.call_entry))
+        if (auto hit = club_->find(log_.file_name(), state_.call_entry))
             return club_duplicate_display(*hit);
     }
     return class_section_entry();
 }
 
 Stage Logger::duplicate_display() {
-    play_sweep_up();
+    sounds_.sweep_up();
     ContactRecord r;
     {
-        BandFile f(p_.dir, state_.band_file_name);
+        BandFile f(p_.dir, log_.file_name());
         r = f.read_record(state_.dup_index);
     }
     return show_duplicate(state_.dup_index, r, "");
 }
 
 Stage Logger::club_duplicate_display(const ClubContact& c) {
-    play_sweep_up();
+    sounds_.sweep_up();
     return show_duplicate(c.number, c.record, c.station);
 }
 
@@ -74,16 +72,17 @@ Stage Logger::show_duplicate(int number, const ContactRecord& r, const std::stri
         }
         put(14, 31, " D U P L I C A T E ");
         colors(v_.normal, v_.background);
-        flash_tone(1000, 5);
+        sounds_.flash_tone(1000, 5);
         if (!v_.mono) s.color(std::nullopt, std::nullopt, v_.background);
         put(14, 31, std::string(19, ' '));
-        flash_tone(2000, 5);
+        sounds_.flash_tone(2000, 5);
         if (!con_.poll(0).none()) break;
     }
     // The rate display takes back only its own cells of row 14.
     if (!station.empty()) put(14, 5, std::string(24, ' '));
-    if (state_.dup_edit_flag == 1) return correct_contact(state_.correct_p, state_.correct_rec);
-    state_.dup_edit_flag = 0;
+    if (state_.duplicate_of_correction)
+        return correct_contact(state_.correct_p, state_.correct_rec);
+    state_.duplicate_of_correction = false;
     return Stage::restart_call_prompt;
 }
 
@@ -98,9 +97,9 @@ static int leading_digits(const std::string& e) {
 
 Stage Logger::class_section_entry() {
     for (;;) {
-        sound(1000, 5 * state_.sound_on);
+        sounds_.tone(1000, 5);
         put(11, 60, std::string(9, ' '));
-        con_.arm(1, [this] { show_class_help(); });
+        con_.arm(1, [this] { help_.show_class_help(); });
         Field& f = state_.field;
         f = Field{.row = 11,
                   .col = 60,
@@ -113,16 +112,16 @@ Stage Logger::class_section_entry() {
         std::string e = f.text;
         state_.class_entry = e;
         if (e.empty()) {
-            play_two_tone();
+            sounds_.two_tone();
             return Stage::restart_call_prompt;
         }
         if (e == "HELP") {
-            show_class_help();
+            help_.show_class_help();
             continue;
         }
         int v = leading_digits(e);
         if (v == 0 || e.size() < 4 || v > 99) {
-            show_class_help();
+            help_.show_class_help();
             continue;
         }
         size_t dash = e.find('-');
@@ -139,51 +138,29 @@ Stage Logger::class_section_entry() {
 }
 
 Stage Logger::record_contact() {
-    sound(2000, 5 * state_.sound_on);
+    sounds_.tone(2000, 5);
     const ContactRecord rec =
         make_record(state_.call_entry, state_.class_entry, p_.clock.time_text().substr(0, 5));
     // On stable storage before anything else happens: the printer may hang or fail next. A
     // disk that refuses it keeps the entry on screen until it is written or dropped. The
     // record goes right after the file's last one, never over a contact already in it; its
-    // number is the one it got there.
+    // number is the one it got there. The log counts it at once, before the printer can
+    // hang or fail, so that a recovery or a function key served while the printer waits
+    // never lets the next contact overwrite it, and a kill then takes this one.
     int n = 0;
-    bool in_step = true;
-    const bool written = write_or_ask("contact NOT logged", [&] {
-        BandFile f(p_.dir, state_.band_file_name);
-        in_step = f.record_count() == state_.records;
-        n = f.append_record(rec);
-    });
-    if (!written) {
-        play_two_tone();
+    if (!write_or_ask("contact NOT logged", [&] { n = log_.append(rec); })) {
+        sounds_.two_tone();
         tell_contact_dropped(state_.call_entry);
         return Stage::restart_call_prompt;
     }
-    if (!in_step) follow_band_file(true);
     // The contest starts with its first contact on disk, never with one dropped or refused: a
     // start time exists exactly when a contact does. A kill between the two leaves the start
     // to be rebuilt from this contact at the next start.
     if (n == 1 && state_.other_bands_total == 0) write_start_time();
-    if (static_cast<int>(state_.call_table.size()) < n + 2) state_.call_table.resize(n + 2);
-    state_.call_table[n] = state_.call_entry;
-    state_.last_class = rec.section;
-    state_.last_time = rec.time;
-    state_.last_call = state_.call_entry;
-    // The contact is in the file: count it now, before the printer can hang or fail, so that
-    // a recovery or a function key served while the printer waits never lets the next
-    // contact overwrite it, and a kill then takes this one.
-    state_.records = n;
-    state_.contact_number = n + 1;
     colors(v_.normal, v_.background);
     if (state_.printer_on) {
         print_work_sheet_line(n);
-        if (++state_.printed_lines >= 50) {
-            printer_item([this] { p_.printer.print("\n"); });
-            printer_item([this] { p_.printer.line_end(); });
-            // The page is full: a spooler prints it now, not at the end of the contest, so a
-            // window closed or a power cut loses at most the page begun.
-            printer_item([this] { p_.printer.flush(); });
-            print_page_header();
-        }
+        if (sheet_.end_of_page()) print_page_header();
     }
     state_.rate.note_contact(p_.clock.timer());
     return Stage::call_prompt;

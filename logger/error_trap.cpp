@@ -9,12 +9,12 @@
 
 namespace vt {
 
-TrapRule trap_rule(int code, int line) {
+TrapRule trap_rule(int code, ErrorRegion region) {
     if (code == failure::file_not_found) return TrapRule::missing_file;
-    if (code == failure::illegal_function_call && line == error_line::after_clock)
+    if (code == failure::illegal_function_call && region == ErrorRegion::after_clock_set)
         return TrapRule::clock_refused;
     if (code == failure::overflow) return TrapRule::overflow;
-    if (code == failure::device_timeout && line == error_line::printer_test)
+    if (code == failure::device_timeout && region == ErrorRegion::printer_test)
         return TrapRule::printer_test_timeout;
     if (code == failure::device_timeout) return TrapRule::printer_timeout;
     if (code == failure::device_fault || code == failure::out_of_paper)
@@ -23,13 +23,11 @@ TrapRule trap_rule(int code, int line) {
 }
 
 Stage Logger::printer_timed_out() {
-    state_.printer_on = 0;
+    state_.printer_on = false;
     if (v_.mono) {
-        // No reload here: the count must still follow the band file, or the next contact
-        // overwrites one already in it.
-        state_.contact_number = state_.records + 1;
+        // No reload here: the band log's count still follows the band file.
         colors(v_.bright, v_.background);
-        play_sweep_down();
+        sounds_.sweep_down();
         return Stage::redraw_main_screen;
     }
     scr().set_window(1, 24);
@@ -56,7 +54,7 @@ bool Logger::tell_printer_off(const Failure& f) {
     const std::string lead = "  Printer off: ";
     put(13, 4, fit(lead + keep_end(f.what(), 74 - lead.size() - 1), 74));
     s.color(fg, bg);
-    play_two_tone();
+    sounds_.two_tone();
     return true;
 }
 
@@ -75,7 +73,7 @@ void Logger::printer_item(const std::function<void()>& item) {
             item();
             return;
         } catch (const Failure& f) {
-            const TrapRule rule = trap_rule(f.code, state_.error_line);
+            const TrapRule rule = trap_rule(f.code, state_.region);
             if (rule != TrapRule::printer_test_timeout && rule != TrapRule::printer_timeout &&
                 rule != TrapRule::printer_fault)
                 throw;
@@ -85,7 +83,7 @@ void Logger::printer_item(const std::function<void()>& item) {
         // continuations must reach the stage loop.
         const Failure& f = *failed;
         bool switch_off = false;
-        switch (trap_rule(f.code, state_.error_line)) {
+        switch (trap_rule(f.code, state_.region)) {
             case TrapRule::printer_test_timeout:
             case TrapRule::printer_timeout:
                 switch_off = true;
@@ -123,9 +121,9 @@ void Logger::printer_item(const std::function<void()>& item) {
         }
         if (!switch_off) continue;
         const bool told = tell_printer_off(f);
-        if (state_.error_line == error_line::printer_test) {
+        if (state_.region == ErrorRegion::printer_test) {
             // The start-up goes on to the clock question with the reason still up.
-            state_.printer_on = 0;
+            state_.printer_on = false;
             return;
         }
         if (told) con_.wait_ticks(printer_off_notice_ticks);
@@ -134,12 +132,12 @@ void Logger::printer_item(const std::function<void()>& item) {
 }
 
 Stage Logger::error_trap(const Failure& f) {
-    switch (trap_rule(f.code, state_.error_line)) {
+    switch (trap_rule(f.code, state_.region)) {
         case TrapRule::missing_file:
-            con_.arm(1, [this] { show_band_help(); });
+            con_.arm(1, [this] { help_.show_band_help(); });
             return Stage::club_name_screen;
         case TrapRule::clock_refused:
-            play_rising_alert();
+            sounds_.rising_alert();
             state_.field.pos = 0;
             return Stage::clock_set;
         case TrapRule::overflow:
@@ -221,7 +219,7 @@ void Logger::error_report(const Failure& f) {
         put(13, 3, fit(std::to_string(code) + " " + detail, 76));
         colors(v_.bright, v_.background);
     }
-    show_error_help(log_written, screen_written);
+    help_.show_error_help(log_written, screen_written);
     // The screen goes with the terminal: the error and where its report is are told after.
     const std::string folder = p_.dir.absolute_path();
     // A file failure says the system's reason and the file; any other its number's meaning.

@@ -12,6 +12,7 @@ enum class TrapRule {
     program_error = 7,         // the error report
 };
 
-TrapRule trap_rule(int code, int line);
+enum class ErrorRegion;
+TrapRule trap_rule(int code, ErrorRegion region);
 
 }  // namespace vt

@@ -17,6 +17,22 @@ bool is_letter(char c) {
 
 }  // namespace
 
+EditKey shared_edit_key(Field& f, TextScreen& s, Key k) {
+    if (k.code == Key::backspace) {
+        if (f.pos > 0) {
+            put_text(s, f.row, f.col + f.pos, "_");
+            --f.pos;
+            f.text.resize(f.pos);
+        }
+        return f.pos == 0 ? EditKey::emptied : EditKey::rubbed_out;
+    }
+    if (k.code == Key::enter) {
+        f.text.resize(f.pos);
+        return EditKey::entered;
+    }
+    return EditKey::other;
+}
+
 void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
     bool dash_before_letter = std::exchange(f.dash_before_letter, false);
     bool dash_after_letter = std::exchange(f.dash_after_letter, false);
@@ -71,18 +87,16 @@ void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
             }
             continue;
         }
-        if (k.code == Key::backspace) {
-            if (f.pos > 0) {
-                put_text(s, f.row, f.col + f.pos, "_");
-                --f.pos;
-                f.text.resize(f.pos);
-            }
-            if (f.pos == 0) around.limit();
-            continue;
-        }
-        if (k.code == Key::enter) {
-            f.text.resize(f.pos);
-            return;
+        switch (shared_edit_key(f, s, k)) {
+            case EditKey::emptied:
+                around.limit();
+                continue;
+            case EditKey::rubbed_out:
+                continue;
+            case EditKey::entered:
+                return;
+            case EditKey::other:
+                break;
         }
         around.refusal();
     }
@@ -91,7 +105,7 @@ void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
 double Logger::ticks_to_next_change() {
     double t = p_.clock.timer();
     double wait = 1.0 - std::fmod(t, 1.0);
-    if (state_.contact_number > 1 && state_.rate_display_on) {
+    if (log_.records() > 0 && state_.rate_display_on) {
         wait = std::min(wait, state_.rate.seconds_to_next_second(t));
     }
     // A radio is asked twice a second, and its answer taken at the next wake.
@@ -106,7 +120,7 @@ void Logger::edit_field() {
     struct Surroundings final : FieldSurroundings {
         Logger& l;
         explicit Surroundings(Logger& logger) : l(logger) {}
-        bool rate_shown() const { return l.state_.contact_number > 1 && l.state_.rate_display_on; }
+        bool rate_shown() const { return l.log_.records() > 0 && l.state_.rate_display_on; }
         void show_live_items(int clock_col) override {
             // Midnight: the time since the last contact counts on across it (the rate display
             // takes the day's turn), so the timer is not restarted and no seconds are lost.
@@ -121,9 +135,9 @@ void Logger::edit_field() {
             // The time since the last contact as the key came: ENTER takes it for the interval.
             if (rate_shown()) l.state_.rate.advance(l.p_.clock.timer());
         }
-        void click() override { l.key_click(); }
-        void limit() override { l.limit_signal(); }
-        void refusal() override { l.refusal_buzz(); }
+        void click() override { l.sounds_.key_click(); }
+        void limit() override { l.sounds_.limit_signal(); }
+        void refusal() override { l.sounds_.refusal_buzz(); }
     } around(*this);
     vt::edit_field(state_.field, p_.screen, around);
 }

@@ -38,6 +38,12 @@ class FieldSurroundings {
     virtual void refusal() = 0;
 };
 
+// The keys every field treats alike, the clock set's too: a rub-out gives the last character's
+// cell its "_" back (`emptied` when the field is then empty, a rub-out at an empty field too),
+// ENTER ends the entry with what was typed (`entered`).
+enum class EditKey { other, rubbed_out, emptied, entered };
+EditKey shared_edit_key(Field& f, TextScreen& s, Key k);
+
 // Edits `f` on `s` until ENTER; what was typed is in `f.text`. A field of fewer than 40
 // characters takes its letters upper-cased.
 void edit_field(Field& f, TextScreen& s, FieldSurroundings& around);

@@ -2,16 +2,16 @@
 // whole working area), shown until any key. Each closes in its own way, so that the screen it
 // was reached from can carry on; the callers that redraw the main screen afterwards do so
 // themselves.
-#include <vector>
+#include "logger/help_screens.h"
 
-#include "logger/logger.h"
+#include "logger/screen_text.h"
 #include "screen/frames.h"
 
 namespace vt {
 
 // One text of a help screen. A colour "on background" also sets the background; a foreground
 // only leaves the background as the clear made it.
-struct Logger::HelpText {
+struct HelpScreens::HelpText {
     int row, col;
     int fg;
     bool fg_only;
@@ -19,20 +19,20 @@ struct Logger::HelpText {
     const char* text;
 };
 
-void Logger::write_help_texts(const std::vector<HelpText>& texts) {
+void HelpScreens::write_help_texts(const std::vector<HelpText>& texts) {
     for (const HelpText& t : texts) {
         if (t.fg_only)
             fg(t.fg);
         else
             colors(t.fg, v_.background);
         put(t.row, t.col, t.text);
-        if (t.line_end) scr().line_end();
+        if (t.line_end) s_.line_end();
     }
 }
 
 // How every help screen opens: its window cleared, the help frame drawn.
-void Logger::open_help_window(int top, int frame_fg) {
-    TextScreen& s = scr();
+void HelpScreens::open_help_window(int top, int frame_fg) {
+    TextScreen& s = s_;
     s.set_window(top, 24);
     s.clear_window();
     fg(frame_fg);
@@ -40,17 +40,21 @@ void Logger::open_help_window(int top, int frame_fg) {
 }
 
 // The usual opening: normal colour on the background, then the rising tones.
-void Logger::open_help_normally() {
+void HelpScreens::open_help_normally() {
     colors(v_.normal, v_.background);
-    play_sweep_up();
+    sounds_.sweep_up();
+}
+
+void HelpScreens::put(int row, int col, const std::string& text) {
+    put_text(s_, row, col, text);
 }
 
 // Any key closes a help screen; the key itself is dropped.
-void Logger::wait_any_key() {
+void HelpScreens::wait_any_key() {
     con_.wait_key();
 }
 
-void Logger::show_call_sign_help() {
+void HelpScreens::show_call_sign_help() {
     open_help_normally();
     open_help_window(15, v_.frame);
     write_help_texts({
@@ -69,12 +73,12 @@ void Logger::show_call_sign_help() {
     wait_any_key();
     // The monochrome build leaves the help standing while the tones fall; the main screen
     // redraw clears it.
-    if (!v_.mono) scr().clear_window();
-    scr().set_window(8, 24);
-    play_sweep_down();
+    if (!v_.mono) s_.clear_window();
+    s_.set_window(8, 24);
+    sounds_.sweep_down();
 }
 
-void Logger::show_class_help() {
+void HelpScreens::show_class_help() {
     open_help_normally();
     open_help_window(15, v_.frame);
     write_help_texts({
@@ -89,21 +93,21 @@ void Logger::show_class_help() {
         {23, 27, v_.normal, false, false, "Press any key to exit Help"},
     });
     wait_any_key();
-    play_sweep_down();
+    sounds_.sweep_down();
     // Row 15 keeps the frame's top edge: the entry goes on above it.
-    scr().set_window(16, 24);
-    scr().clear_window();
-    scr().set_window(8, 24);
+    s_.set_window(16, 24);
+    s_.clear_window();
+    s_.set_window(8, 24);
 }
 
-void Logger::show_band_help() {
+void HelpScreens::show_band_help() {
     // The colours stay as the club name screen left them.
-    play_sweep_up();
-    scr().set_window(15, 24);
-    scr().clear_window();
-    scr().show_cursor(false);
+    sounds_.sweep_up();
+    s_.set_window(15, 24);
+    s_.clear_window();
+    s_.show_cursor(false);
     fg(v_.frame);
-    draw_help_frame(scr());
+    draw_help_frame(s_);
     std::vector<HelpText> texts = {
         {16, 25, 14, true, true, "BAND Change Help information"},
         {18, 6, v_.bright, true, true,
@@ -129,17 +133,17 @@ void Logger::show_band_help() {
     texts.push_back({24, 25, v_.note, true, false, "Press any key to exit Help"});
     write_help_texts(texts);
     wait_any_key();
-    scr().clear_window();
-    play_sweep_down();
-    scr().set_window(9, 24);
+    s_.clear_window();
+    sounds_.sweep_down();
+    s_.set_window(9, 24);
 }
 
-void Logger::show_clock_help() {
+void HelpScreens::show_clock_help() {
     open_help_normally();
-    scr().set_window(14, 24);
-    scr().clear_window();
+    s_.set_window(14, 24);
+    s_.clear_window();
     fg(v_.normal);
-    draw_help_frame(scr());
+    draw_help_frame(s_);
     write_help_texts({
         {16, 27, v_.note, false, true, "Clock Set HELP Menu"},
         {18, 10, v_.normal, false, true,
@@ -158,13 +162,13 @@ void Logger::show_clock_help() {
         {24, 25, v_.normal, false, false, "Press any key to exit Help"},
     });
     wait_any_key();
-    scr().clear_window();
-    play_sweep_down();
+    s_.clear_window();
+    sounds_.sweep_down();
     // The clock set goes on in the rows its own screen uses.
-    scr().set_window(8, 16);
+    s_.set_window(8, 16);
 }
 
-void Logger::show_edit_help() {
+void HelpScreens::show_edit_help() {
     open_help_normally();
     open_help_window(15, v_.frame);
     const int text = v_.edit_help_text;
@@ -184,14 +188,14 @@ void Logger::show_edit_help() {
     });
     wait_any_key();
     if (v_.mono)
-        scr().clear_window_and_key_line();
+        s_.clear_window_and_key_line();
     else
-        scr().clear_window();
-    play_sweep_down();
-    scr().set_window(8, 24);
+        s_.clear_window();
+    sounds_.sweep_down();
+    s_.set_window(8, 24);
 }
 
-void Logger::show_log_help() {
+void HelpScreens::show_log_help() {
     open_help_normally();
     open_help_window(15, v_.frame);
     write_help_texts({
@@ -208,14 +212,14 @@ void Logger::show_log_help() {
         {24, 27, v_.note, false, false, "Press any key to exit Help"},
     });
     wait_any_key();
-    scr().clear_window();
-    scr().set_window(8, 24);
+    s_.clear_window();
+    s_.set_window(8, 24);
     // In the colours the closing prompt left: the review goes on inside this frame.
-    draw_review_frame(scr());
-    play_sweep_down();
+    draw_review_frame(s_);
+    sounds_.sweep_down();
 }
 
-void Logger::show_detailed_help() {
+void HelpScreens::show_detailed_help() {
     static const char* const lines[] = {
         "      F1 KEY at ANY Input request will return relivant HELP for the entry.",
         "      F2  Displays Page One of LOG.  Any key will continue.  ESC to abort.",
@@ -230,7 +234,7 @@ void Logger::show_detailed_help() {
         "      <EDIT>  As Call returns Help on using Wildcard Search / Edit module.",
         "      <*==>   As Call where === is search Key locating occurances of <==>.",
     };
-    TextScreen& s = scr();
+    TextScreen& s = s_;
     open_help_normally();
     s.set_window(8, 24);
     s.clear_window();
@@ -261,14 +265,14 @@ void Logger::show_detailed_help() {
     }
     wait_any_key();
     s.clear_window();
-    play_sweep_down();
+    sounds_.sweep_down();
     s.set_window(8, 24);
 }
 
-void Logger::show_error_help(bool log_written, bool screen_written) {
+void HelpScreens::show_error_help(bool log_written, bool screen_written) {
     // The program ends after this screen: a function key must not lead back into it.
     con_.disarm_all();
-    play_sweep_up();
+    sounds_.sweep_up();
     open_help_window(15, v_.frame);
     // The middle of the text says which of the two files are really on the disk.
     std::vector<const char*> middle;
@@ -305,8 +309,8 @@ void Logger::show_error_help(bool log_written, bool screen_written) {
     texts.push_back({24, 25, v_.note, false, false, "Press any key to END program"});
     write_help_texts(texts);
     wait_any_key();
-    scr().clear_window();
-    play_sweep_down();
+    s_.clear_window();
+    sounds_.sweep_down();
 }
 
 }  // namespace vt

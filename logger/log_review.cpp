@@ -9,7 +9,7 @@ namespace vt {
 // The first help key of the search and the correction: the edit help, then the main screen.
 void Logger::arm_edit_help() {
     con_.arm(1, [this] {
-        show_edit_help();
+        help_.show_edit_help();
         continue_at(Stage::redraw_main_screen);
     });
 }
@@ -20,12 +20,12 @@ Stage Logger::search_log() {
     const std::string key = state_.call_entry.substr(1);
     arm_edit_help();
     if (key == "CALL") {
-        show_edit_help();
+        help_.show_edit_help();
         return Stage::redraw_main_screen;
     }
-    BandFile f(p_.dir, state_.band_file_name);
-    for (int p = 1; p <= state_.contact_number - 1; ++p) {
-        if (state_.call_table[p].find(key) == std::string::npos) continue;
+    BandFile f(p_.dir, log_.file_name());
+    for (int p = 1; p <= log_.records(); ++p) {
+        if (log_.call(p).find(key) == std::string::npos) continue;
         const ContactRecord rec = f.read_record(p);
         put(11, 5, using_commas(p, 5));
         put(11, 20, rec.time);
@@ -37,7 +37,7 @@ Stage Logger::search_log() {
         fg(v_.bright);
         scr().print(">...EDIT Y/N ? ");
         fg(v_.normal);
-        play_rising_alert();
+        sounds_.rising_alert();
         if (con_.wait_key().upper_case().code == 'Y') {
             f.close();
             return correct_contact(p, rec);
@@ -49,7 +49,7 @@ Stage Logger::search_log() {
     put(14, 28, std::string(40, ' '));
     con_.wait_key();
     f.close();
-    play_sweep_down();
+    sounds_.sweep_down();
     return Stage::redraw_main_screen;
 }
 
@@ -57,13 +57,13 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     // However the correction is left (a function key during the duplicate display, say), the
     // next duplicate found at the call-sign prompt must not come back here.
     struct ClearFlag {
-        int& flag;
-        ~ClearFlag() { flag = 0; }
-    } clear_flag{state_.dup_edit_flag};
+        bool& flag;
+        ~ClearFlag() { flag = false; }
+    } clear_flag{state_.duplicate_of_correction};
 
     put(13, 5, std::string(70, ' '));
     put(14, 5, std::string(70, ' '));
-    play_sweep_up();
+    sounds_.sweep_up();
     put(13, 23, "Enter change ");
     arm_edit_help();
     Field& f = state_.field;
@@ -74,50 +74,45 @@ Stage Logger::correct_contact(int p, const ContactRecord& rec) {
     // Refused only when another recorded contact has exactly the corrected call, as the
     // entry's check does: K1AB is not a duplicate of K1ABC.
     const std::string wanted = fit(call, call_width);
-    if (!call.empty() && wanted != state_.call_table[p]) {
+    if (!call.empty() && wanted != log_.call(p)) {
         state_.call_entry = call;
-        state_.dup_edit_flag = 1;
-        for (int i = 1; i <= state_.contact_number - 1; ++i) {
-            if (i != p && state_.call_table[i] == wanted) {
-                state_.dup_index = i;
-                state_.correct_p = p;
-                state_.correct_rec = rec;
-                return duplicate_display();
-            }
+        state_.duplicate_of_correction = true;
+        if (const int i = log_.find(wanted, p)) {
+            state_.dup_index = i;
+            state_.correct_p = p;
+            state_.correct_rec = rec;
+            return duplicate_display();
         }
     }
-    state_.dup_edit_flag = 0;
+    state_.duplicate_of_correction = false;
 
     f = Field{.row = 13, .col = 60, .max = 8, .clock_col = 20, .dash_after_letter = true};
     edit_call_field();
     const std::string section = f.text.empty() ? rec.section : f.text;
 
-    // The table changes with the file, so that a correction abandoned on the way leaves the
-    // duplicate check and the file agreeing.
-    const std::string new_call = call.empty() ? state_.call_table[p] : fit(call, call_width);
-    if (!write_or_ask("correction NOT saved", [&] {
-            BandFile out(p_.dir, state_.band_file_name);
-            out.write_record(p, make_record(new_call, section, rec.time));
-        }))
+    // The log's table changes with the file, so that a correction abandoned on the way leaves
+    // the duplicate check and the file agreeing.
+    const std::string new_call = call.empty() ? log_.call(p) : fit(call, call_width);
+    if (!write_or_ask("correction NOT saved",
+                      [&] { log_.correct(p, make_record(new_call, section, rec.time)); }))
         return Stage::redraw_main_screen;
-    state_.call_table[p] = new_call;
-    play_sweep_down();
+    sounds_.sweep_down();
     scr().set_window(8, 24);
     scr().clear_window();
     return Stage::redraw_main_screen;
 }
 
 Stage Logger::review_log(bool ask_start) {
-    set_region(error_line::after_clock);
+    set_region(ErrorRegion::after_clock_set);
     TextScreen& s = scr();
     colors(v_.normal, v_.background);
-    const int last = state_.contact_number - 1;
+    const int last = log_.records();
     int start = last;
-    if (ask_start && state_.contact_number <= 1) {
-        state_.rate_display_on = 1;
+    if (ask_start && log_.records() < 1) {
+        state_.rate_display_on = true;
         return Stage::restart_call_prompt;
     }
-    con_.arm(1, [this] { show_log_help(); });
+    con_.arm(1, [this] { help_.show_log_help(); });
     if (ask_start) {
         s.set_window(8, 24);
         s.clear_window();
@@ -133,7 +128,7 @@ Stage Logger::review_log(bool ask_start) {
         if (typed != 0) start = typed < last ? typed : last;
     }
 
-    play_sweep_up();
+    sounds_.sweep_up();
     auto start_page = [&] {
         s.set_window(8, 24);
         s.clear_window();
@@ -143,7 +138,7 @@ Stage Logger::review_log(bool ask_start) {
         colors(v_.bright, v_.background);
     };
     start_page();
-    BandFile f(p_.dir, state_.band_file_name);
+    BandFile f(p_.dir, log_.file_name());
     int line = 0;
     for (int p = start; p >= 1; --p) {
         const ContactRecord rec = f.read_record(p);
@@ -160,13 +155,13 @@ Stage Logger::review_log(bool ask_start) {
         fg(v_.bright);
         if (con_.wait_key().code == Key::escape) {
             f.close();
-            play_sweep_down();
+            sounds_.sweep_down();
             // The monochrome build leaves the page standing; the main screen redraw clears it.
             if (!v_.mono) s.clear_window();
-            state_.rate_display_on = 1;
+            state_.rate_display_on = true;
             return Stage::redraw_main_screen;
         }
-        play_sweep_up();
+        sounds_.sweep_up();
         start_page();
         line = 0;
     }
@@ -175,16 +170,16 @@ Stage Logger::review_log(bool ask_start) {
     colors(v_.normal, v_.background);
     f.close();
     con_.wait_key();
-    state_.rate_display_on = 1;
-    play_sweep_down();
+    state_.rate_display_on = true;
+    sounds_.sweep_down();
     return Stage::redraw_main_screen;
 }
 
 Stage Logger::kill_last_contact() {
-    set_region(error_line::after_clock);
+    set_region(ErrorRegion::after_clock_set);
     // The contact offered is the band file's last.
-    follow_band_file();
-    if (state_.records < 1) return Stage::redraw_main_screen;
+    log_.follow();
+    if (log_.records() < 1) return Stage::redraw_main_screen;
     TextScreen& s = scr();
     // However the question is left (a function key too), it is over.
     struct Asking {
@@ -201,8 +196,8 @@ Stage Logger::kill_last_contact() {
             s.color(v_.bright, v_.alert, v_.alert);
             put(14, 39, "DELETE Y/N");
         }
-        put(13, 40, " " + state_.last_call);
-        flash_tone(1000, 3);
+        put(13, 40, " " + log_.last().call);
+        sounds_.flash_tone(1000, 3);
         if (v_.mono) {
             colors(v_.normal, v_.background);
             put(14, 38, std::string(12, ' '));
@@ -213,32 +208,17 @@ Stage Logger::kill_last_contact() {
             put(14, 39, std::string(11, ' '));
             put(13, 40, std::string(8, ' '));
         }
-        flash_tone(2000, 5);
+        sounds_.flash_tone(2000, 5);
         k = con_.poll(0);
     } while (k.none());
     colors(v_.normal, v_.background);
     if (k.upper_case().code == 'Y') {
         // The record goes from the file too: a killed contact must not come back after a
         // restart, nor be counted, sorted or exported.
-        const int keep = state_.records - 1;
-        if (!write_or_ask("kill NOT done", [&] {
-                BandFile f(p_.dir, state_.band_file_name);
-                f.truncate_records(keep);
-            }))
+        if (!write_or_ask("kill NOT done", [&] { log_.kill_last(); }))
             return Stage::redraw_main_screen;
-        state_.last_call.clear();
-        state_.last_class.clear();
-        state_.last_time.clear();
-        if (keep > 0) {
-            BandFile f(p_.dir, state_.band_file_name);
-            const ContactRecord r = f.read_record(keep);
-            state_.last_call = r.call;
-            state_.last_class = r.section;
-            state_.last_time = r.time;
-        }
-        state_.records = keep;
-        state_.contact_number = keep + 1;
         state_.rate.forget_contact();
+        if (log_.records() == 0 && state_.other_bands_total == 0) forget_start_time();
     }
     return Stage::redraw_main_screen;
 }

@@ -48,7 +48,7 @@ void Logger::run() {
 Stage Logger::run_stage(Stage st) {
     // Every stage but the first steps of the start belongs to the main region unless it says
     // otherwise.
-    if (st != Stage::start_of_program) set_region(error_line::main);
+    if (st != Stage::start_of_program) set_region(ErrorRegion::main_screen);
     switch (st) {
         case Stage::start_of_program:
             return start_of_program();
@@ -90,12 +90,12 @@ void Logger::heading_on_background() {
 }
 
 std::string Logger::band_mode_name() const {
-    const std::string& b = state_.band_file_name;
+    const std::string& b = log_.file_name();
     return b.size() >= 4 ? b.substr(0, b.size() - 4) : std::string();
 }
 
 Stage Logger::start_of_program() {
-    set_region(error_line::start);
+    set_region(ErrorRegion::start_up);
     p_.screen.set_window(1, 25);
     p_.screen.color(v_.normal, v_.background, 0);
     p_.screen.clear_window_and_key_line();
@@ -194,7 +194,7 @@ void Logger::draw_title_block() {
 }
 
 Stage Logger::title_block() {
-    set_region(error_line::start);
+    set_region(ErrorRegion::start_up);
     // As at the first start, no key of the main screen acts before the main screen is back.
     con_.disarm_all();
     draw_title_block();
@@ -205,11 +205,11 @@ Stage Logger::title_block() {
         notice_.clear();
     }
     p_.screen.set_window(6, 24);
-    set_region(error_line::main);
+    set_region(ErrorRegion::main_screen);
     // A state file that is missing or damaged is the first run for its value: the error trap
     // opens the club name screen, which with the band prompt offers what could be read.
     if (!read_contest_state()) throw Failure(failure::file_not_found, "a state file is missing");
-    state_.startup_flag = 1;
+    state_.clock_set_at_start = true;
     return startup_questions();
 }
 
@@ -230,7 +230,7 @@ Key Logger::clock_wait() {
 }
 
 Stage Logger::startup_questions() {
-    con_.arm(1, [this] { show_clock_help(); });
+    con_.arm(1, [this] { help_.show_clock_help(); });
     p_.screen.set_window(9, 24);
     colors(v_.frame, v_.background);
     draw_entry_frame(p_.screen);
@@ -250,10 +250,10 @@ Stage Logger::startup_questions() {
     }
     Key k = clock_wait();
     if (k.code == 'Y') {
-        state_.printer_on = 1;
+        state_.printer_on = true;
         printer_test();
     } else {
-        state_.printer_on = 0;
+        state_.printer_on = false;
     }
     fg(14);
     put(10, 26, "Is the clocks time correct??   N/");
@@ -267,7 +267,7 @@ Stage Logger::startup_questions() {
 }
 
 Stage Logger::load_band_file() {
-    state_.startup_flag = 0;
+    state_.clock_set_at_start = false;
     // No function key acts until the new band's main screen stands: one served during the
     // load or the heading (an operator silencing the sweep, say) would continue with the
     // screen, or the count, of the band before. Such a key waits for the call-sign prompt.
@@ -276,9 +276,9 @@ Stage Logger::load_band_file() {
     bool no_file = false;
     // A new band file that the disk refuses to make (or to make durable) is told like any
     // refused write; dropped, the band prompt asks again.
-    const bool made = write_or_ask(state_.band_file_name + " NOT made", [&] {
+    const bool made = write_or_ask(log_.file_name() + " NOT made", [&] {
         try {
-            opened.emplace(p_.dir, state_.band_file_name);
+            opened.emplace(p_.dir, log_.file_name());
         } catch (const Failure& e) {
             if (e.code != failure::bad_file_name) throw;
             no_file = true;
@@ -287,7 +287,7 @@ Stage Logger::load_band_file() {
     if (no_file) {
         // A link out of the contest folder, or something else that is no file: never logged
         // into. The band prompt asks for another.
-        set_start_note(state_.band_file_name + " is no file of this folder: choose another band");
+        set_start_note(log_.file_name() + " is no file of this folder: choose another band");
         return ask_for_band();
     }
     if (!made) return ask_for_band();
@@ -297,48 +297,22 @@ Stage Logger::load_band_file() {
     // Loading waits for no key: the screen is sent as it goes, or the operator would see
     // neither the STANDBY line nor the count.
     con_.show();
-    take_band_file(f, true);
+    // Each record's call on row 8 as it is read.
+    const std::string name = band_mode_name();
+    log_.load(f, [&](int p, const ContactRecord& r) {
+        put(8, 25, "Loading" + plain_number(p) + r.call + " for " + name);
+        con_.show_progress();
+    });
+    if (log_.records() > 0) con_.show();  // the last count, before it is blanked
     f.close();
     put(8, 25, std::string(50, ' '));
-    play_sweep_up();
+    sounds_.sweep_up();
     return Stage::show_band_heading;
-}
-
-void Logger::take_band_file(const BandFile& f, bool show) {
-    const int n = f.record_count();
-    if (static_cast<int>(state_.call_table.size()) < n + 2) state_.call_table.resize(n + 2);
-    const std::string name = band_mode_name();
-    ContactRecord last;
-    for (int p = 1; p <= n; ++p) {
-        ContactRecord r = f.read_record(p);
-        state_.call_table[p] = r.call;
-        if (show) {
-            put(8, 25, "Loading" + plain_number(p) + r.call + " for " + name);
-            con_.show_progress();
-        }
-        last = r;
-    }
-    if (show && n > 0) con_.show();  // the last count, before it is blanked
-    state_.last_call = last.call;
-    state_.last_class = last.section;
-    state_.last_time = last.time;
-    // The count goes with the table it was read with: the next contact is the file's next.
-    state_.records = n;
-    state_.contact_number = n + 1;
-}
-
-void Logger::follow_band_file(bool always) {
-    try {
-        BandFile f(p_.dir, state_.band_file_name);
-        if (always || f.record_count() != state_.records) take_band_file(f, false);
-    } catch (const Failure&) {
-        // The count as last known stands; recording says what is wrong with the disk.
-    }
 }
 
 Stage Logger::show_band_heading() {
     // No main screen without a band: a contact there would have no file to go to.
-    if (state_.band_file_name.empty()) return ask_for_band();
+    if (log_.file_name().empty()) return ask_for_band();
     TextScreen& s = p_.screen;
     s.set_window(6, 24);
     put(7, 1, std::string(78, ' '));
@@ -352,9 +326,6 @@ Stage Logger::show_band_heading() {
     s.print(band_mode_name());
     s.print(" ");
     colors(v_.normal, v_.background);
-    // The count as last loaded, kept up to date by recording and killing, so coming back here
-    // without a load never moves the next contact over one already recorded.
-    state_.contact_number = state_.records + 1;
     state_.rate.start(p_.clock.timer());
     if (state_.printer_on) print_page_header();
     return Stage::redraw_main_screen;
@@ -371,14 +342,14 @@ void Logger::draw_column_heads() {
 Stage Logger::redraw_main_screen() {
     con_.arm(1, [this] {
         border_back();
-        show_call_sign_help();
+        help_.show_call_sign_help();
         continue_at(Stage::redraw_main_screen);
     });
     TextScreen& s = p_.screen;
     // Whatever screen came before (a function key may leave one mid-flash), the main screen
     // has its own colours, border and rate display.
     border_back();
-    state_.rate_display_on = 1;
+    state_.rate_display_on = true;
     s.set_window(8, 24);
     colors(v_.normal, v_.background);
     s.clear_window();

@@ -11,9 +11,13 @@
 #include "club/club.h"
 #include "logfiles/folder_lock.h"
 #include "logfiles/log_files.h"
+#include "logger/band_log.h"
 #include "logger/field_editor.h"
+#include "logger/help_screens.h"
 #include "logger/rate_display.h"
+#include "logger/sounds.h"
 #include "logger/variant.h"
+#include "logger/work_sheet.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 
@@ -36,13 +40,15 @@ struct ContinueAt {
     Stage stage;
 };
 
-// The regions a failure is reported from; the error trap tells them apart.
-namespace error_line {
-inline constexpr int start = 0;
-inline constexpr int main = 222;
-inline constexpr int printer_test = 2323;
-inline constexpr int after_clock = 101;
-}  // namespace error_line
+// Where the program stood when a failure came; the error trap's rules tell them apart.
+enum class ErrorRegion {
+    start_up,      // the title block and the state files, before the start-up questions
+    main_screen,   // the start-up questions, loading a band and logging
+    printer_test,  // the start-up's printer test: a printer that times out is switched off
+    // A clock set, a function key's work, the review and the search, printing: a failure 5
+    // here is a clock time that was refused.
+    after_clock_set,
+};
 
 namespace charset {
 // Every position of a call sign takes any of these; "*" begins a search of the log, "?" the
@@ -55,33 +61,27 @@ inline const std::string digits = "1234567890";
 }  // namespace charset
 
 struct LoggerState {
-    int contact_number = 1;
-    int sound_on = 1;
-    int printer_on = 0;
-    int rate_display_on = 1;
-    std::string band_file_name;
+    bool printer_on = false;
+    bool rate_display_on = true;
     std::string club_name;
     // The club name offered is not in ClubName.DAT yet (it came from the club's CLUB.DAT).
     bool club_name_unsaved = false;
     double start_time = 0;
-    std::vector<std::string> call_table = std::vector<std::string>(max_contacts + 2);
-    std::string last_call, last_class, last_time;
-    int startup_flag = 0;
+    // A clock set asked for by the start-up question: it goes on to load the band.
+    bool clock_set_at_start = false;
     int other_bands_total = 0;
     // In a club: the other stations' contacts on every band, as they have arrived.
     int club_contacts = 0;
     std::string call_entry, class_entry;
     int dup_index = 0;
-    int dup_edit_flag = 0;
-    int printed_lines = 0;
+    // The duplicate display came from a correction: it goes back to the correction.
+    bool duplicate_of_correction = false;
     Field field;
     RateDisplay rate;
-    // Records in the band file as last loaded, kept in step with recording and killing.
-    int records = 0;
     // The contact under correction, for the duplicate display to come back to.
     int correct_p = 0;
     ContactRecord correct_rec;
-    int error_line = error_line::start;
+    ErrorRegion region = ErrorRegion::start_up;
     // Row 25's word on the state files as this start found them; empty when all was well.
     std::string start_note;
 };
@@ -96,7 +96,9 @@ class Logger {
     // EndProgram with its path).
     void run();
 
-    LoggerState& state() { return state_; }
+    // For tests and tools to look at; nothing outside changes them.
+    const LoggerState& state() const { return state_; }
+    const BandLog& band_log() const { return log_; }
     const Variant& variant() const { return v_; }
     Console& console() { return con_; }
     // After run() returns: one line on how the run ended, for after the terminal is given
@@ -136,12 +138,6 @@ class Logger {
     Stage title_block();
     Stage startup_questions();
     Stage load_band_file();
-    // Takes the band file's call signs, last contact and count (shown on rows 7-8 as they are
-    // read when `show`).
-    void take_band_file(const BandFile& f, bool show);
-    // Takes the band file again when its count is not the one last taken (`always`: in any
-    // case). A file that cannot be read leaves everything as it was.
-    void follow_band_file(bool always = false);
     Stage show_band_heading();
     Stage redraw_main_screen();
     void draw_title_block();
@@ -149,37 +145,29 @@ class Logger {
     void draw_column_heads();
     std::string band_mode_name() const;
 
-    // ---- field editor and sounds
+    // ---- field editor
     void edit_field();
     void edit_call_field();
     void edit_call_prompt_field();  // the call-sign prompt's own, with the band guard
-    void play_sweep_up();
-    void play_sweep_down();
-    void play_rising_alert();
-    void play_two_tone();
-    void toggle_sound();
-    void sound(int hz, double ticks);  // ticks already multiplied by the sound switch
-    // The tone of a key: cut short when the next key is already waiting.
-    void key_sound(int hz, double ticks);
     // How long a wait loop may sleep before its running clock or rate display must change:
     // up to the next whole second of the clock or of the time since the last contact.
     double ticks_to_next_change();
-    void key_click();
-    void refusal_buzz();
-    void limit_signal();
-    // One phase of a flashing question: its tone, or with the sound off a wait as long, so
-    // the flashing never spins.
-    void flash_tone(int hz, double ticks);
 
     // ---- call-sign prompt and command words
     Stage restart_call_prompt();
     Stage call_prompt();
+    // Its steps: the prompt drawn and its keys armed, the wait for the call sign with the
+    // club's watch, and the call sign or command word taken.
+    void show_call_prompt();
+    void wait_for_call_sign();
+    Stage take_call_entry();
     void arm_main_keys();
     void border_back();  // the border in the background colour
     void draw_key_line();
     Stage quit_question();
     Stage wipe_command();
     void write_start_time();
+    void forget_start_time();  // the station's last contact killed: no start time left
     Stage doc_command();
     Stage start_program(const std::string& name);
 
@@ -231,8 +219,6 @@ class Logger {
     // row 25 with what is `lost` and lets the operator try again (ENTER) or drop it (ESC,
     // false). Other failures go on to the error trap.
     bool write_or_ask(const std::string& lost, const std::function<void()>& write);
-    // F1 while a refused write is asked about: what to do, then back to the question.
-    void show_storage_help();
     // Row 25 says the contact the operator dropped, for a moment; keys typed meanwhile act
     // after it.
     void tell_contact_dropped(const std::string& call);
@@ -247,22 +233,6 @@ class Logger {
     // Why the printer is switched off, on row 13 in the alert colours, when the system gave a
     // reason (a work-sheet file in a missing folder, a device without permission).
     bool tell_printer_off(const Failure& f);
-
-    // ---- help screens
-    void show_call_sign_help();
-    void show_class_help();
-    void show_band_help();
-    void show_clock_help();
-    void show_edit_help();
-    void show_log_help();
-    void show_detailed_help();
-    // Says which of the two crash-report files are on the disk.
-    void show_error_help(bool log_written = true, bool screen_written = true);
-    struct HelpText;
-    void write_help_texts(const std::vector<HelpText>& texts);
-    void open_help_window(int top, int frame_fg);
-    void open_help_normally();
-    void wait_any_key();
 
     // ---- log review, search, correction, kill
     Stage search_log();
@@ -280,7 +250,7 @@ class Logger {
     void alert_bar(int text_fg);
     // The heading colour on the background.
     void heading_on_background();
-    void set_region(int line) { state_.error_line = line; }
+    void set_region(ErrorRegion r) { state_.region = r; }
     [[noreturn]] void continue_at(Stage st) { throw ContinueAt{st}; }
     // Shows the running clock at row 11, column 5 until a key arrives; the key upper-cased.
     Key clock_wait();
@@ -316,7 +286,11 @@ class Logger {
     Platform& p_;
     Variant v_;
     Console con_;
+    Sounds sounds_{con_, v_};
+    HelpScreens help_{p_.screen, con_, v_, sounds_};
+    WorkSheet sheet_{p_.printer, [this](const std::function<void()>& item) { printer_item(item); }};
     LoggerState state_;
+    BandLog log_{p_.dir};
     FolderLock lock_;
     std::unique_ptr<Club> club_;  // null for a single station
     bool club_watch_ = false;     // while the call field waits on the main screen

@@ -23,54 +23,75 @@ void Logger::under_busy_message(int width, const std::function<void()>& print) {
     }
 }
 
-void Logger::print_page_header() {
-    set_region(error_line::after_clock);
-    Printer& pr = p_.printer;
-    alert_bar(v_.normal);
-    put(13, 4, "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec");
-    int len = static_cast<int>(state_.club_name.size());
-    int c = centred_column(len);
-    under_busy_message(75, [&] {
-        printer_item([&] { pr.tab_to(c); });
-        printer_item([&] { pr.print(state_.club_name); });
-        printer_item([&] { pr.line_end(); });
-        printer_item([&] { pr.tab_to(30); });
-        printer_item([&] { pr.print("log work sheet for " + band_mode_name()); });
-        printer_item([&] { pr.line_end(); });
-    });
-    remove_busy_message(75);
-    printer_item([&] { pr.line_end(); });
+void WorkSheet::title(const std::string& club, const std::string& band_mode) {
+    const int c = centred_column(static_cast<int>(club.size()));
+    send_([&] { pr_.tab_to(c); });
+    send_([&] { pr_.print(club); });
+    send_([&] { pr_.line_end(); });
+    send_([&] { pr_.tab_to(30); });
+    send_([&] { pr_.print("log work sheet for " + band_mode); });
+    send_([&] { pr_.line_end(); });
+}
+
+void WorkSheet::column_heads() {
+    send_([&] { pr_.line_end(); });
     const std::pair<int, const char*> heads[] = {
         {10, "Contact"}, {20, "Call Sign"}, {35, "Class"}, {50, "Time GMT"}, {65, "Average Speed"}};
     for (auto& [col, text] : heads) {
-        printer_item([&, c = col] { pr.tab_to(c); });
-        printer_item([&, t = text] { pr.print(t); });
+        send_([&, c = col] { pr_.tab_to(c); });
+        send_([&, t = text] { pr_.print(t); });
     }
-    printer_item([&] { pr.line_end(); });
-    printer_item([&] { pr.line_end(); });
-    printer_item([&] { pr.line_end(); });
-    state_.printed_lines = 0;
+    send_([&] { pr_.line_end(); });
+    send_([&] { pr_.line_end(); });
+    send_([&] { pr_.line_end(); });
+    lines_ = 0;
+}
+
+void WorkSheet::contact_line(const std::string& number, const std::string& call,
+                             const std::string& section, const std::function<std::string()>& time,
+                             const std::string& average) {
+    send_([&] { pr_.tab_to(11); });
+    send_([&] { pr_.print(number); });
+    send_([&] { pr_.tab_to(21); });
+    send_([&] { pr_.print(call); });
+    send_([&] { pr_.tab_to(35); });
+    send_([&] { pr_.print(section); });
+    send_([&] { pr_.tab_to(50); });
+    send_([&] { pr_.print(time()); });
+    send_([&] { pr_.tab_to(70); });
+    send_([&] { pr_.print(average); });
+    send_([&] { pr_.line_end(); });
+}
+
+bool WorkSheet::end_of_page() {
+    if (++lines_ < 50) return false;
+    send_([&] { pr_.print("\n"); });
+    send_([&] { pr_.line_end(); });
+    // The page is full: a spooler prints it now, not at the end of the contest, so a window
+    // closed or a power cut loses at most the page begun.
+    send_([&] { pr_.flush(); });
+    return true;
+}
+
+void Logger::print_page_header() {
+    set_region(ErrorRegion::after_clock_set);
+    alert_bar(v_.normal);
+    put(13, 4, "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec");
+    under_busy_message(75, [&] { sheet_.title(state_.club_name, band_mode_name()); });
+    remove_busy_message(75);
+    sheet_.column_heads();
 }
 
 void Logger::print_work_sheet_line(int contact) {
-    Printer& pr = p_.printer;
     alert_bar(v_.normal);
     put(13, 4, "Printing.  If message stays check printer or it will be taken off-line");
     p_.screen.line_end();
     const std::string number = using_plain(contact, 4);
     const std::string avg = using_commas(state_.rate.average_interval, 5);
     under_busy_message(70, [&] {
-        printer_item([&] { pr.tab_to(11); });
-        printer_item([&] { pr.print(number); });
-        printer_item([&] { pr.tab_to(21); });
-        printer_item([&] { pr.print(state_.call_entry); });
-        printer_item([&] { pr.tab_to(35); });
-        printer_item([&] { pr.print(state_.class_entry); });
-        printer_item([&] { pr.tab_to(50); });
-        printer_item([&] { pr.print(p_.clock.time_text()); });
-        printer_item([&] { pr.tab_to(70); });
-        printer_item([&] { pr.print(avg); });
-        printer_item([&] { pr.line_end(); });
+        sheet_.contact_line(
+            number, state_.call_entry, state_.class_entry, [this] { return p_.clock.time_text(); },
+            avg);
     });
     remove_busy_message(70);
 }
@@ -96,7 +117,7 @@ void Logger::draw_live_while_printing(bool keep_row_14) {
     const Cell& clock = s.cell(11, 20);
     colors(clock.fg, clock.bg);
     put(11, 20, p_.clock.time_text());
-    if (state_.contact_number > 1 && state_.rate_display_on) refresh_rate_display();
+    if (log_.records() > 0 && state_.rate_display_on) refresh_rate_display();
     for (int r = 13; r <= last_kept; ++r)
         for (int c = 1; c <= TextScreen::cols; ++c) {
             const Cell& was = kept[(r - 13) * TextScreen::cols + c - 1];
@@ -107,15 +128,15 @@ void Logger::draw_live_while_printing(bool keep_row_14) {
 }
 
 void Logger::printer_test() {
-    state_.printer_on = 1;
+    state_.printer_on = true;
     put(11, 4, "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec");
-    set_region(error_line::printer_test);
+    set_region(ErrorRegion::printer_test);
     printer_item([this] { p_.printer.line_end(); });
     if (v_.mono) {
         put(11, 4, std::string(74, ' '));
-        play_sweep_down();
+        sounds_.sweep_down();
     } else {
-        play_sweep_down();
+        sounds_.sweep_down();
         put(11, 4, std::string(74, ' '));
     }
 }
@@ -137,7 +158,7 @@ void Logger::band_printer_check() {
         // still leads to loading it, as the band change would have, or the next contact would
         // go to the new band's file with the old band's count and call signs.
         if (state_.printer_on) throw;
-        state_.rate_display_on = 1;
+        state_.rate_display_on = true;
         continue_at(Stage::load_band_file);
     }
     colors(v_.normal, v_.background);
@@ -145,13 +166,13 @@ void Logger::band_printer_check() {
 
 void Logger::printer_toggle() {
     if (state_.printer_on) {
-        state_.printer_on = 0;
+        state_.printer_on = false;
         printer_item([this] { p_.printer.flush(); });
-        play_sweep_down();
+        sounds_.sweep_down();
     } else {
-        state_.printer_on = 1;
+        state_.printer_on = true;
         print_page_header();
-        play_sweep_up();
+        sounds_.sweep_up();
     }
 }
 

@@ -46,7 +46,7 @@ Logger::RadioView Logger::radio_view(const RigReading& r) const {
 }
 
 std::string Logger::band_guard_text(const RigReading& r) const {
-    const auto logging = parse_band_mode(state_.band_file_name);
+    const auto logging = parse_band_mode(log_.file_name());
     if (!r.answering || !logging) return {};
     const RadioView v = radio_view(r);
     const std::string mode = v.mode_shown.empty() ? "" : " " + v.mode_shown;
@@ -110,7 +110,7 @@ std::string Logger::radio_band_offer() {
     if (!v.band || !v.band->band || v.mode == RadioMode::unknown) return {};
     const Band& band = *v.band->band;
     const bool apart = p_.rig->am_apart();
-    const auto logging = parse_band_mode(state_.band_file_name);
+    const auto logging = parse_band_mode(log_.file_name());
     if (logging && logging->band.number == band.number &&
         file_mode_takes(logging->mode, v.mode, apart))
         return {};

@@ -55,7 +55,6 @@ void RateDisplay::draw(TextScreen& s, const Variant& v, double now, double event
     s.color(v.bright, v.background);
     put_text(s, 14, 67, using_commas(average_interval, 6));
     put_text(s, 14, 73, " Sec ");
-    s.color(v.normal, v.background);
     s.color(v.bright, v.background);
 }
 
@@ -91,9 +90,9 @@ void RateDisplay::note_contact(double now) {
         ++minute_marks_;
         minute_mark_time_ = now;
     }
-    interval_table_[interval_count_] = minutes_since_last_ * 60 + seconds_since_last_;
+    interval(interval_count_) = minutes_since_last_ * 60 + seconds_since_last_;
     interval_sum_ = 0;
-    for (int i = 1; i <= interval_count_; ++i) interval_sum_ += interval_table_[i];
+    for (int i = 1; i <= interval_count_; ++i) interval_sum_ += interval(i);
     last_contact_base_ = now;
     minutes_since_last_ = 0;
     seconds_since_last_ = 0;
@@ -112,7 +111,7 @@ void RateDisplay::forget_contact() {
 }
 
 int Logger::contacts_on_all_bands() const {
-    return state_.contact_number - 1 + state_.other_bands_total + state_.club_contacts;
+    return log_.records() + state_.other_bands_total + state_.club_contacts;
 }
 
 void Logger::refresh_rate_display() {

@@ -47,7 +47,9 @@ class RateDisplay {
     double last_contact_base_ = 0;
     double minutes_since_last_ = 0;
     double seconds_since_last_ = 0;
-    std::array<double, 501> interval_table_{};  // slots 1-500
+    // Interval `n` of the window, from 1.
+    double& interval(int n) { return interval_table_.at(static_cast<size_t>(n - 1)); }
+    std::array<double, 500> interval_table_{};
     int interval_count_ = 1;
     double interval_sum_ = 0;
     int minute_marks_ = 0;

@@ -116,7 +116,7 @@ bool Logger::read_contest_state() {
 
     auto band = state_item(p_.dir, pres_band_file, missing);
     if (band && is_band_file_name(*band)) {
-        state_.band_file_name = *band;
+        log_.select(*band);
     } else {
         if (!missing) unreadable.push_back(pres_band_file);
         complete = false;

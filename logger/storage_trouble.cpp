@@ -83,10 +83,10 @@ struct ScreenCopy {
 
 }  // namespace
 
-void Logger::show_storage_help() {
-    TextScreen& s = scr();
+void HelpScreens::show_storage_help() {
+    TextScreen& s = s_;
     colors(v_.normal, v_.background);
-    play_sweep_up();
+    sounds_.sweep_up();
     open_help_window(15, v_.frame);
     fg(v_.note);
     put(16, 26, "Disk trouble Help information");
@@ -99,7 +99,7 @@ void Logger::show_storage_help() {
     put(24, 27, "Press any key to exit Help");
     wait_any_key();
     s.set_window(8, 24);
-    play_sweep_down();
+    sounds_.sweep_down();
 }
 
 bool Logger::write_or_ask(const std::string& lost, const std::function<void()>& write) {
@@ -128,18 +128,18 @@ bool Logger::write_or_ask(const std::string& lost, const std::function<void()>& 
                 ~Disarmed() { con.exchange_handlers(std::move(armed)); }
             } disarmed{con_, con_.exchange_handlers({})};
             show_question();
-            play_two_tone();
+            sounds_.two_tone();
             Key k;
             for (;;) {
                 k = con_.wait_key();
                 if (k.code == Key::enter || k.code == Key::escape) break;
                 if (k.function_number() == 1) {
                     const ScreenCopy question(s);
-                    show_storage_help();
+                    help_.show_storage_help();
                     question.put_back(s);
                     continue;
                 }
-                refusal_buzz();
+                sounds_.refusal_buzz();
             }
             before.put_back(s, 25, 25);
             if (k.code == Key::escape) return false;

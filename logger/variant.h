@@ -6,7 +6,7 @@ namespace vt {
 
 struct Tone {
     int hz;
-    double ticks;  // multiplied by the sound switch
+    double ticks;
 };
 
 struct Variant {

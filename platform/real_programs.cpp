@@ -30,19 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void put_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Length of the well-formed UTF-8 character at `i`, 0 when there is none.
 size_t utf8_char(std::string_view s, size_t i) {
     auto c = static_cast<unsigned char>(s[i]);
@@ -81,12 +68,10 @@ std::optional<char> read_key(int in_fd) {
     std::optional<char> key;
     for (;;) {
         pollfd p{in_fd, POLLIN, 0};
-        int n = ::poll(&p, 1, 1000);
-        if (n < 0 && errno == EINTR) continue;
+        const int n = retrying([&] { return ::poll(&p, 1, 1000); });
         if (n == 0) continue;
         char buf[32];
-        ssize_t got = n > 0 ? ::read(in_fd, buf, sizeof buf) : -1;
-        if (got < 0 && errno == EINTR) continue;
+        const ssize_t got = n > 0 ? read_retrying(in_fd, buf, sizeof buf) : -1;
         if (got > 0) key = buf[0];
         break;
     }
@@ -108,8 +93,7 @@ bool run_and_wait(const std::vector<std::string>& words) {
     const int err = spawn_program(words, {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP}, nullptr, pid);
     if (err == 0) {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        waitpid_retrying(pid, &status);
     }
     ::sigaction(SIGINT, &old_int, nullptr);
     ::sigaction(SIGQUIT, &old_quit, nullptr);
@@ -132,18 +116,13 @@ class ShownCopy {
         const char* tmp = std::getenv("TMPDIR");
         const std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vt-text-XXXXXX";
         std::string tmpl;
-        int fd;
-        do {
-            tmpl = pattern;
-            fd = ::mkstemp(tmpl.data());
-        } while (fd < 0 && errno == EINTR);
+        const int fd = mkstemp_retrying(pattern, tmpl);
         if (fd < 0) return;
         const bool whole = write_all(fd, text) == text.size();
         ::close(fd);
         // A copy cut short (a full /tmp) is not shown: the pager gets the file itself.
         if (!whole) {
-            while (::unlink(tmpl.c_str()) != 0 && errno == EINTR) {
-            }
+            unlink_retrying(tmpl);
             return;
         }
         path_ = tmpl;
@@ -190,7 +169,7 @@ std::string printable_text(std::string_view text, bool utf8_terminal) {
         if (c >= 0x20 && c < 0x7F) {
             out += static_cast<char>(c);
         } else if (utf8_terminal) {
-            put_utf8(out, cp437::to_unicode(c));
+            cp437::append_utf8(out, c);
         } else {
             out += cp437::ascii_fallback(c);
         }

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/fd_io.h"
+
 namespace vt {
 namespace {
 
@@ -76,16 +78,14 @@ class TcpLink final : public RigLink {
     }
 
     Step send(std::string_view bytes) override {
-        ssize_t n;
-        do n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        while (n < 0 && errno == EINTR);
+        const ssize_t n = retrying(
+            [&] { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
         return n == static_cast<ssize_t>(bytes.size()) ? Step::done : Step::failed;
     }
 
     long receive(char* buf, long size) override {
-        ssize_t n;
-        do n = ::recv(fd_, buf, static_cast<size_t>(size), MSG_DONTWAIT);
-        while (n < 0 && errno == EINTR);
+        const ssize_t n =
+            retrying([&] { return ::recv(fd_, buf, static_cast<size_t>(size), MSG_DONTWAIT); });
         if (n > 0) return static_cast<long>(n);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
         return -1;

@@ -88,8 +88,7 @@ ssize_t write_without_sigpipe(int fd, const char* data, size_t size) {
     int err = errno;
     if (n < 0 && err == EPIPE) {
         timespec zero{0, 0};
-        while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {
-        }
+        retrying([&] { return sigtimedwait(&pipe_set, nullptr, &zero); });
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     errno = err;
@@ -128,7 +127,7 @@ void DevicePrinter::close_device() {
 // unplugged or held by another program): the caller tries again until the time-out.
 bool DevicePrinter::open_device() {
     // O_APPEND: a device path that turns out to be an ordinary file is added to, not overwritten.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    fd_ = open_retrying(path_.c_str(), O_WRONLY | O_NONBLOCK | O_APPEND | O_CLOEXEC | O_NOCTTY);
     if (fd_ >= 0) return true;
     switch (errno) {
         case ENXIO:
@@ -136,7 +135,6 @@ bool DevicePrinter::open_device() {
         case ENODEV:
         case EBUSY:
         case EAGAIN:
-        case EINTR:
             return false;
         default: {
             // Refused for good (no permission, not a device): waiting cannot help, so the printer
@@ -221,8 +219,7 @@ void FilePrinter::send(std::string_view bytes) {
     size_t done = partial_.resume_at(bytes);
     try {
         if (fd_ < 0) {
-            do fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-            while (fd_ < 0 && errno == EINTR);
+            fd_ = open_retrying(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
             if (fd_ < 0) file_fail(path_, errno);
         }
         done = write_all(fd_, bytes, -1, done);
@@ -311,8 +308,7 @@ namespace {
 // and collects it.
 void stop_child(pid_t pid) {
     ::kill(pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    waitpid_retrying(pid, nullptr);
 }
 
 // The child's end as a descriptor to wait on (Linux 5.3 and later); -1 where there is none,

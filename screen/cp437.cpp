@@ -98,6 +98,28 @@ char ascii_fallback(std::uint8_t b) {
     return ascii_high[b - 128];
 }
 
+void append_utf8(std::string& out, std::uint8_t byte) {
+    // Every glyph of the set is in the Basic Multilingual Plane: three bytes at most.
+    const char32_t c = to_unicode(byte);
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char b : bytes) append_utf8(out, static_cast<std::uint8_t>(b));
+    return out;
+}
+
 std::string from_utf8(std::string_view text) {
     // The glyphs of bytes 1-255 sorted, each with its byte.
     static const auto glyphs = [] {

@@ -43,6 +43,11 @@ LinePiece line_piece(std::uint8_t byte);
 // A printable ASCII character that stands in for the byte (the byte itself when it is ASCII).
 char ascii_fallback(std::uint8_t byte);
 
+// The glyph of `byte` as UTF-8, appended to `out`.
+void append_utf8(std::string& out, std::uint8_t byte);
+// PC character set text as UTF-8, each byte as its glyph (0 as a blank).
+std::string to_utf8(std::string_view bytes);
+
 // UTF-8 text (a folder's name, say) in the PC character set, for the screen: each character
 // as the byte that shows it; one the set cannot show, a control character and a byte that is
 // not UTF-8 each become '?'.

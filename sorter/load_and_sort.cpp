@@ -18,16 +18,16 @@ Sorter::Stage Sorter::load_and_sort() {
 
     // The band file holds at most max_contacts records here (the prompt refused more), so the
     // table never grows past its limit.
-    st_.table.assign(static_cast<size_t>(n) + 1, std::string());
+    st_.table.clear();
     for (int i = 1; i <= n; ++i) {
         ContactRecord rec = st_.band->read_record(i);
-        st_.table[i] = make_sort_key(rec.call, i);
+        st_.table.add(make_sort_key(rec.call, i));
         screen_.locate(8, 29);
         fg(c.heading);
         screen_.print("Loading ");
         screen_.print(using_commas(i, 5));
         screen_.print("  ");
-        screen_.print(key_call(st_.table[i]));
+        screen_.print(key_call(st_.table.key(i)));
         console_.show_progress();
     }
     console_.tone(2500, 5);
@@ -41,7 +41,7 @@ Sorter::Stage Sorter::load_and_sort() {
     at(11, 29, "< Sorting S T A N D B Y >");
     console_.show();  // the sort waits for nothing
 
-    sort_keys(st_.table);
+    st_.table.sort();
 
     console_.tone(3000, 5);
     at(11, 17, std::string(42, ' '));

@@ -142,11 +142,10 @@ void Sorter::print_heading(int i, bool first) {
     pr.print("======");
     pr.line_end();
     pr.line_end();
-    if (!first && i < st_.contacts &&
-        key_area(st_.table[i]) == key_area(st_.table[static_cast<size_t>(i) + 1])) {
+    if (!first && i < st_.contacts && st_.table.area(i) == st_.table.area(i + 1)) {
         pr.tab_to(10);
         pr.print("(");
-        pr.print(key_area(st_.table[i]));
+        pr.print(st_.table.area(i));
         pr.print(") cont...");
     }
     st_.lines_on_page = 0;
@@ -166,8 +165,8 @@ void Sorter::look_at_keys_while_printing() {
 void Sorter::print_contact_line(int i) {
     const SortColours& c = st_.colours;
     ReportPrinter pr(*this);
-    const std::string& key = st_.table[i];
-    if (key_area(key) != key_area(st_.table[static_cast<size_t>(i) - 1])) {
+    const std::string& key = st_.table.key(i);
+    if (st_.table.area(i) != st_.table.area(i - 1)) {
         pr.tab_to(10);
         pr.print("(");
         pr.print(key_area(key));

@@ -32,9 +32,8 @@ bool key_less(std::string_view a, std::string_view b) {
     });
 }
 
-void sort_keys(std::vector<std::string>& table) {
-    if (table.size() < 3) return;
-    std::sort(table.begin() + 1, table.end(),
+void sort_keys(std::vector<std::string>& keys) {
+    std::sort(keys.begin(), keys.end(),
               [](const std::string& a, const std::string& b) { return key_less(a, b); });
 }
 

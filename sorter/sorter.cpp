@@ -90,14 +90,14 @@ Sorter::Stage Sorter::dispatch(const Failure& f) {
         failed_ = failure_text(f) + ": the printer was not restored before its time-out";
         return Stage::end;
     }
-    if (code == failure::file_not_found && st_.trap_stage == 1) {
+    if (code == failure::file_not_found && st_.reading == State::Reading::club_name) {
         screen_.locate(13, 5);
         screen_.print_line("The main Field Day program has never been run. Press any key to quit.");
         console_.wait_key();
         failed_ = failure_text(f) + ": the logging program has never been run in this folder";
         return Stage::end;
     }
-    if (code == failure::file_not_found && st_.trap_stage == 2) {
+    if (code == failure::file_not_found && st_.reading == State::Reading::band) {
         at(13, 12, "There is no Field Day band data on the default path \\ drive.");
         at(14, 30, "Press any key to quit.");
         console_.wait_key();
@@ -134,9 +134,9 @@ Sorter::Stage Sorter::start_up() {
     screen_.color(st_.colours.alert, st_.colours.background);
     screen_.clear_window();
 
-    st_.trap_stage = 1;
+    st_.reading = State::Reading::club_name;
     st_.club_name = read_state_item(p_.dir, club_name_file);
-    st_.trap_stage = 2;
+    st_.reading = State::Reading::band;
     std::string band_file = read_state_item(p_.dir, pres_band_file);
     if (band_file.size() < 4) throw Failure(failure::illegal_function_call, "band name too short");
     st_.default_band = band_file.substr(0, band_file.size() - 4);

@@ -16,6 +16,7 @@
 #include "logfiles/log_files.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "sorter/sort_keys.h"
 
 namespace vt {
 
@@ -74,12 +75,13 @@ class Sorter {
     // Everything the run keeps; choice 1 of the closing menu starts again with a fresh one.
     struct State {
         SortColours colours = mono_colours();
-        int trap_stage = 0;  // 1 while reading the club name, 2 from the band name on
+        // Which state file a missing file means: none yet, the club name, the band from on.
+        enum class Reading { nothing, club_name, band } reading = Reading::nothing;
         std::string club_name;
         std::string default_band;
         std::string entry;  // the band-mode name chosen
         std::unique_ptr<BandFile> band;
-        std::vector<std::string> table;  // sort keys in slots 1..N; slot 0 stays empty
+        SortTable table;
         int contacts = 0;
         int pages = 0;
         bool printing = false;

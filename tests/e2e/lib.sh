@@ -94,6 +94,9 @@ e2e_at_exit() { E2E_AT_EXIT="$E2E_AT_EXIT$1;"; }
 
 e2e_cleanup() {
     local status=$?
+    # A second signal while cleaning up must not cut it short: the traps go first.
+    trap '' TERM INT
+    trap - EXIT
     { set +x; } 2>/dev/null
     eval "$E2E_AT_EXIT"
     e2e_tmux kill-server 2>/dev/null

@@ -12,7 +12,7 @@ printf '40-SSB.BND\r\n' >"$dir/DIR-FILE"
 lp="$dir/lp"
 mkfifo "$lp" || e2e_fail "no named pipe"
 reader=""
-trap '[ -n "$reader" ] && kill "$reader" 2>/dev/null; e2e_cleanup' EXIT
+e2e_at_exit '[ -n "$reader" ] && kill "$reader" 2>/dev/null'
 
 e2e_start log "$dir" VT-COLOR VT_SOUND=off "VT_PRINTER=device:$lp"
 e2e_wait log "PRINTER connected" && e2e_keys log y

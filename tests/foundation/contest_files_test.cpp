@@ -103,6 +103,26 @@ TEST(BandFileName, IsABandModeAndBnd) {
     EXPECT_FALSE(is_band_file_name(std::string(300, '4') + ".BND"));
 }
 
+TEST(BandListing, TimesAreUtcWhateverTheLocalZone) {
+    TempDir t;
+    ContestDir dir(t.path());
+    t.write("40-SSB.BND", test::record("QQ1AA", "1A-ON", "01:00"));
+    const std::time_t day2_0100 = 1'750'899'600;  // 2025-06-26 01:00 UTC
+    utimbuf u{day2_0100, day2_0100};
+    ASSERT_EQ(::utime(t.file("40-SSB.BND").c_str(), &u), 0);
+    const char* zone = std::getenv("TZ");
+    const std::string saved = zone ? zone : "";
+    ::setenv("TZ", "QQT+10", 1);  // 15:00 the day before
+    ::tzset();
+    const std::string listing = make_band_listing(dir);
+    if (zone)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    EXPECT_NE(listing.find("BND       22 06-26-25  01:00"), std::string::npos) << listing;
+}
+
 TEST(RebuiltStart, EarliestFirstContactByTheLoggersClock) {
     TempDir t;
     ContestDir dir(t.path());

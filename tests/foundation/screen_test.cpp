@@ -97,13 +97,20 @@ TEST(TextScreen, ColoursAndImage) {
 }
 
 TEST(TextScreen, PositionOffTheScreenIsFailure5) {
-    TextScreen s;
-    try {
-        s.locate(44, 44);
-        FAIL();
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.code, 5);
+    // Just past each edge, and far off; the corners themselves are cells.
+    const std::pair<int, int> off[] = {{44, 44}, {1, 81}, {25, 81}, {26, 1}, {0, 1}, {1, 0}};
+    for (auto [row, col] : off) {
+        TextScreen s;
+        try {
+            s.locate(row, col);
+            ADD_FAILURE() << row << "," << col << " taken";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.code, 5);
+        }
     }
+    TextScreen s;
+    EXPECT_NO_THROW(s.locate(25, 80));
+    EXPECT_NO_THROW(s.locate(1, 1));
 }
 
 TEST(Frames, EntryFrameBlanksItsInsideOthersLeaveItAlone) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -46,6 +47,15 @@ enum Call {
 std::array<int, c_count> interrupts{};
 // Every pwrite takes nothing, as on a disk with no room that does not say so.
 bool pwrite_takes_nothing = false;
+
+// Flushes of regular files (a folder's flush is not counted), for the tests that a write
+// reaches the disk.
+int file_flushes = 0;
+
+void count_flush(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ++file_flushes;
+}
 
 bool interrupted(Call c) {
     if (interrupts[c] <= 0) return false;
@@ -127,12 +137,14 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
 
 int fsync(int fd) {
     if (interrupted(c_fsync)) return -1;
+    count_flush(fd);
     static auto f = next_of<int (*)(int)>("fsync");
     return f(fd);
 }
 
 int fdatasync(int fd) {
     if (interrupted(c_fdatasync)) return -1;
+    count_flush(fd);
     static auto f = next_of<int (*)(int)>("fdatasync");
     return f(fd);
 }
@@ -250,6 +262,26 @@ TEST(InterruptedCalls, EveryFileOperationIsMadeAgain) {
         SCOPED_TRACE(c.what);
         EXPECT_NO_THROW(interrupting(c.op));
         c.check();
+    }
+}
+
+// A contact must survive a power cut the moment the logger goes on: each change of a band file
+// is flushed before it returns.
+TEST(FileFlushes, EveryChangeOfABandFileIsFlushed) {
+    TempDir t;
+    ContestDir dir(t.path());
+    BandFile f(dir, "40-SSB.BND");
+    const ContactRecord rec = make_record("QQ7XY", "5A-ON", "12:00");
+    f.append_record(rec);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"new contact", [&] { f.append_record(rec); }},
+        {"correction", [&] { f.write_record(1, rec); }},
+        {"kill", [&] { f.truncate_records(1); }},
+    };
+    for (const auto& [what, change] : changes) {
+        file_flushes = 0;
+        change();
+        EXPECT_GE(file_flushes, 1) << what;
     }
 }
 

@@ -36,7 +36,7 @@ TEST(BandChange, AFunctionKeyDuringTheLoadNeverMovesTheNextContact) {
                                                                        << r.m.dump();
                 EXPECT_SCREEN_AT(r.m, 11, 5, "    2") << c.fkey << "\n" << r.m.dump();
                 // The key still did its work, once the main screen stood.
-                EXPECT_EQ(r.st().sound_on, c.fkey == 5 ? 0 : 1) << c.fkey;
+                EXPECT_EQ(r.switch_shown("Sound"), c.fkey == 5 ? "OFF" : "ON ") << c.fkey;
             });
             r.m.keys.type("QQ9ZZ\r5aon\r").pause(0.5);
             r.run();

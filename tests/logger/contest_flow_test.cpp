@@ -18,7 +18,7 @@ TEST(ContestFlow, FirstStartToFirstContactDuplicateAndQuit) {
         EXPECT_EQ(r.m.tmp.read("PresBand.DAT"), "\"40-SSB.BND\"\r\n");
         EXPECT_EQ(r.band(), "QQ7XY   5A-ON    12:00");
         EXPECT_TRUE(r.m.tmp.exists("StarTime.DAT"));
-        EXPECT_EQ(r.st().contact_number, 2);
+        EXPECT_EQ(r.log().next_number(), 2);
         EXPECT_EQ(r.logger->farewell(),
                   "logging ended: 1 contact on 40-SSB, 1 on all bands; "
                   "the log is in " +
@@ -33,7 +33,7 @@ TEST(ContestFlow, ResumeGivesNextNumberLastContactAndDuplicate) {
                              record("QQ3CC", "1D-MB", "10:10")});
     r.resume().pause(2);
     r.run();
-    EXPECT_EQ(r.st().contact_number, 4);
+    EXPECT_EQ(r.log().next_number(), 4);
     EXPECT_EQ(r.m.at(11, 5, 5), "    4");
     EXPECT_EQ(r.m.at(13, 20, 5), "10:10");
     EXPECT_EQ(r.m.at(13, 41, 8), "QQ3CC   ");

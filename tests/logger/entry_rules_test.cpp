@@ -144,7 +144,6 @@ TEST(FieldEditor, SoundOffSilencesClicksButNotTheColourBeep) {
     // Keys typed, one refused ("/"), and a rub-out at the empty field.
     r.m.keys.type("QQ/7").pause(0.5).type("\b\b\b\b\b").pause(1);
     r.run();
-    EXPECT_EQ(r.st().sound_on, 0);
     EXPECT_NE(r.m.row(25).find("Sound|OFF"), std::string::npos);
     ASSERT_GT(r.m.speaker.events.size(), from);
     // Nothing but the colour build's beep at the empty field: no click, no buzz.
@@ -172,19 +171,24 @@ TEST(DuplicateCheck, ExactEightCharactersOnTheCurrentBandOnly) {
     }
 }
 
-TEST(Recording, BandFileLimitRefusesWithoutWriting) {
-    LoggerRun r;
-    r.contest();
-    std::vector<std::string> rows(max_contacts, record("QQ1AA", "1A-ON", "10:00"));
-    r.records("40-SSB.BND", rows);
-    std::string number;
-    // The prompt shows the band as full, not an overflowing 10,000th contact.
-    r.resume().pause(1).then([&] { number = r.m.at(11, 5, 5); });
-    r.m.keys.type("QQ2BB\r").pause(1);
-    r.run();
-    EXPECT_EQ(number, " FULL");
-    EXPECT_EQ(r.band().size(), 22u * max_contacts);
-    EXPECT_NE(r.m.row(11).find("Band file full"), std::string::npos) << r.m.dump();
+TEST(Recording, BandFileTakesItsLastContactThenRefusesWithoutWriting) {
+    for (int before : {max_contacts - 1, max_contacts}) {
+        SCOPED_TRACE(before);
+        const bool room = before < max_contacts;
+        LoggerRun r;
+        r.contest();
+        r.records("40-SSB.BND",
+                  std::vector<std::string>(before, record("QQ1AA", "1A-ON", "10:00")));
+        std::string number;
+        // A full band's prompt shows it full, not an overflowing 10,000th contact.
+        r.resume().pause(1).then([&] { number = r.m.at(11, 5, 5); });
+        r.m.keys.type("QQ2BB\r").pause(1);
+        if (room) r.m.keys.type("4aon\r").pause(1);
+        r.run();
+        EXPECT_EQ(number, room ? "9,999" : " FULL");
+        EXPECT_EQ(r.band().size(), 22u * (before + (room ? 1 : 0)));
+        EXPECT_EQ(r.m.row(11).find("Band file full") != std::string::npos, !room) << r.m.dump();
+    }
 }
 
 TEST(Recording, FirstContactOfTheEventWritesTheStartTime) {

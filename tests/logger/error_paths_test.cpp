@@ -23,10 +23,10 @@ TEST(ErrorTrap, AFunctionKeyDuringTheRefusedClockAlertContinues) {
         {4, "\x1b", [](LoggerRun& r) { return r.m.at(10, 4, 9) == " Contact "; }},
         // ... and a time refused again there, from inside the key's own clock set.
         {4, "44\r\x1b", [](LoggerRun& r) { return r.m.at(10, 4, 9) == " Contact "; }},
-        {5, "", [](LoggerRun& r) { return r.st().sound_on == 0; }},
-        {7, "", [](LoggerRun& r) { return r.st().printer_on == 1 && !r.m.printer.raw.empty(); }},
+        {5, "", [](LoggerRun& r) { return r.switch_shown("Sound") == "OFF"; }},
+        {7, "", [](LoggerRun& r) { return r.st().printer_on && !r.m.printer.raw.empty(); }},
         // The kill question, answered N: the contact stays.
-        {6, "n", [](LoggerRun& r) { return r.st().contact_number == 2; }},
+        {6, "n", [](LoggerRun& r) { return r.log().next_number() == 2; }},
         // Help, then the clock set screen again.
         {1, "x", [](LoggerRun& r) { return r.m.at(13, 28, 25) == "F1 for HELP <ESC> to quit"; }},
     };

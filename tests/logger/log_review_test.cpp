@@ -67,7 +67,7 @@ TEST(LogReview, LeavingByEscOrAtTheEndRunsTheRateDisplayAgain) {
         r.m.keys.type("LOG\r").pause(1).type("\r").pause(1);
         for (const char* k = keys; *k; ++k) r.m.keys.type(std::string(1, *k)).pause(1);
         r.run();
-        EXPECT_EQ(r.st().rate_display_on, 1) << keys;
+        EXPECT_EQ(r.st().rate_display_on, true) << keys;
         EXPECT_SCREEN_AT(r.m, 11, 40, "\x1A") << keys << "\n" << r.m.dump();
         EXPECT_SCREEN_AT(r.m, 13, 4, " Last Contact ") << keys;
     }
@@ -112,7 +112,7 @@ TEST(LogReview, NothingRecorded) {
     resumed(log, {});
     log.m.keys.type("LOG\r").pause(1);
     log.run();
-    EXPECT_EQ(log.st().rate_display_on, 1);
+    EXPECT_EQ(log.st().rate_display_on, true);
     EXPECT_SCREEN_AT(log.m, 11, 40, "\x1A________");
     EXPECT_SCREEN_AT(log.m, 11, 15, "     ");
 }
@@ -155,7 +155,7 @@ TEST(LogReview, StartPromptAndClockColumn) {
                      "\x1A"
                      "2___");
     EXPECT_SCREEN_AT(r.m, 11, 4, "12:");  // the running clock
-    EXPECT_EQ(r.st().rate_display_on, 0);
+    EXPECT_EQ(r.st().rate_display_on, false);
 }
 
 // ---- search and correction
@@ -228,7 +228,7 @@ TEST(Correction, WritesTheFileAndKeepsTheTime) {
         std::string band = corrected(c.search, c.keys, &r);
         ASSERT_EQ(band.size(), 88u) << c.keys;
         EXPECT_EQ(band.substr((c.contact - 1) * 22, 22), c.record) << c.keys;
-        EXPECT_EQ(r.st().call_table[c.contact], std::string(c.record).substr(0, 8)) << c.keys;
+        EXPECT_EQ(r.log().call(c.contact), std::string(c.record).substr(0, 8)) << c.keys;
         // The last contact stays as it was, and the main screen is back.
         EXPECT_SCREEN_AT(r.m, 13, 41, "QQ7AB   ") << c.keys;
         EXPECT_SCREEN_AT(r.m, 11, 40, "\x1A") << c.keys;
@@ -262,7 +262,7 @@ TEST(Correction, ADuplicateCallShowsTheDuplicateAndAsksAgain) {
     LoggerRun done;
     std::string band = corrected("QQ1", "QQ7XY\r\rQQ9ZZ\r\r", &done);
     EXPECT_EQ(band.substr(22, 22), "QQ9ZZ   3A-QC    10:05");
-    EXPECT_EQ(done.st().dup_edit_flag, 0);
+    EXPECT_FALSE(done.st().duplicate_of_correction);
 }
 
 TEST(Correction, AbandonedCorrectionLeavesNoTrace) {
@@ -274,7 +274,7 @@ TEST(Correction, AbandonedCorrectionLeavesNoTrace) {
     r.m.keys.fkey(2).pause(1).type("x").pause(1);  // the review, then the main screen
     r.m.keys.type("QQ7AB\r").pause(1).type("\r").pause(1);
     r.run();
-    EXPECT_EQ(r.st().dup_edit_flag, 0);
+    EXPECT_FALSE(r.st().duplicate_of_correction);
     EXPECT_NE(r.m.at(13, 23, 13), "Enter change ");
     EXPECT_SCREEN_AT(r.m, 11, 40, "\x1A________");
 
@@ -289,7 +289,7 @@ TEST(Correction, AbandonedCorrectionLeavesNoTrace) {
     std::string unchanged;
     for (const std::string& row : four_calls()) unchanged += row;
     EXPECT_EQ(cls.band(), unchanged);
-    EXPECT_EQ(cls.st().call_table[2], "QQ1AA   ");
+    EXPECT_EQ(cls.log().call(2), "QQ1AA   ");
     EXPECT_SCREEN_AT(cls.m, 15, 27, " PRESS <ENTER> TO CONTINUE ");
 }
 
@@ -325,8 +325,8 @@ TEST(Kill, RemovesTheLastContactAndItsRecord) {
     resumed(one, numbered(1));
     one.m.keys.fkey(6).pause(1).type("y").pause(1);
     one.run();
-    EXPECT_EQ(one.st().contact_number, 1);
-    EXPECT_EQ(one.st().last_call, "");
+    EXPECT_EQ(one.log().next_number(), 1);
+    EXPECT_EQ(one.log().last().call, "");
     EXPECT_SCREEN_AT(one.m, 11, 5, "    1");
     EXPECT_SCREEN_AT(one.m, 13, 41, std::string(8, ' '));
     EXPECT_EQ(one.band().size(), 0u);
@@ -339,29 +339,38 @@ TEST(Kill, RemovesTheLastContactAndItsRecord) {
     two.run();
     EXPECT_EQ(two.band().substr(0, 22), numbered(2)[0]);
     EXPECT_EQ(two.band().substr(22), "QQ2     5A-ON    12:00");
-    EXPECT_EQ(two.st().contact_number, 3);
+    EXPECT_EQ(two.log().next_number(), 3);
 
     // Any other key keeps it.
     LoggerRun no;
     resumed(no, numbered(2));
     no.m.keys.fkey(6).pause(1).type("n").pause(1);
     no.run();
-    EXPECT_EQ(no.st().contact_number, 3);
-    EXPECT_EQ(no.st().last_call, fit("QQ2", 8));
+    EXPECT_EQ(no.log().next_number(), 3);
+    EXPECT_EQ(no.log().last().call, fit("QQ2", 8));
     const auto& ev = no.m.speaker.events;
     EXPECT_NE(std::find(ev.begin(), ev.end(), ToneEvent{2000, 5}), ev.end());
 }
 
 TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
+    // The second contact killed leaves the first on the line, as the third leaves the second.
+    for (int n : {2, 3}) {
+        SCOPED_TRACE(n);
+        LoggerRun k;
+        resumed(k, numbered(n));
+        k.m.keys.fkey(6).pause(1).type("y").pause(1);
+        k.run();
+        EXPECT_EQ(k.log().next_number(), n);
+        EXPECT_SCREEN_AT(k.m, 11, 5, "    " + std::to_string(n));
+        EXPECT_SCREEN_AT(k.m, 13, 20, "10:0" + std::to_string(n - 1));
+        EXPECT_SCREEN_AT(k.m, 13, 41, fit("QQ" + std::to_string(n - 1), 8));
+        EXPECT_EQ(k.band().size(), 22u * (n - 1));
+    }
     LoggerRun r;
     resumed(r, numbered(3));
     r.m.keys.fkey(6).pause(1).type("y").pause(1);
     r.run();
-    EXPECT_EQ(r.st().contact_number, 3);
-    EXPECT_EQ(r.st().records, 2);
-    EXPECT_SCREEN_AT(r.m, 13, 20, "10:02");
-    EXPECT_SCREEN_AT(r.m, 13, 41, fit("QQ2", 8));
-    EXPECT_EQ(r.band().size(), 44u);
+    EXPECT_EQ(r.log().records(), 2);
 
     // It stays killed: a restart, and a band change there and back, load two contacts.
     LoggerRun restart;
@@ -371,7 +380,7 @@ TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
     restart.resume().pause(1).fkey(3).pause(1).type("Y").pause(1).type("20cw\r").pause(1);
     restart.m.keys.fkey(3).pause(1).type("Y").pause(1).type("40ssb\r").pause(1);
     restart.run();
-    EXPECT_EQ(restart.st().contact_number, 3);
+    EXPECT_EQ(restart.log().next_number(), 3);
     EXPECT_SCREEN_AT(restart.m, 13, 41, fit("QQ2", 8));
 
     // A band left with ESC from the club name screen comes back with the count of the kill.
@@ -379,7 +388,33 @@ TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
     resumed(esc, numbered(3));
     esc.m.keys.fkey(6).pause(1).type("y").pause(1).fkey(3).pause(1).key(Key::escape).pause(1);
     esc.run();
-    EXPECT_EQ(esc.st().contact_number, 3);
+    EXPECT_EQ(esc.log().next_number(), 3);
+}
+
+TEST(Kill, TheStationsLastContactTakesTheStartTimeWithIt) {
+    // The only contact of the contest killed: no start time is left, and the next contact
+    // begins the contest again, at its own time.
+    LoggerRun only;
+    only.contest("40-SSB.BND", "Test Club", 10 * 3600.0);
+    only.records("40-SSB.BND", numbered(1));
+    only.resume().pause(1).fkey(6).pause(1).type("y").pause(1);
+    bool start_after_kill = true;
+    only.m.keys.then([&] { start_after_kill = only.m.tmp.exists("StarTime.DAT"); });
+    only.m.keys.type("QQ9\r5aon\r").pause(1);
+    only.run();
+    EXPECT_FALSE(start_after_kill);
+    EXPECT_EQ(only.band(), record("QQ9", "5A-ON", "12:00"));
+    EXPECT_NEAR(read_state_number(only.m.dir, "StarTime.DAT"), 12 * 3600, 30);
+
+    // Another band of the station still holds a contact: the contest has begun, its start stays.
+    LoggerRun other;
+    other.contest("40-SSB.BND", "Test Club", 10 * 3600.0);
+    other.m.write_records("20-CW.BND", {record("QQ5EE", "1A-ON", "10:00")});
+    other.records("40-SSB.BND", numbered(1));
+    other.resume().pause(1).fkey(6).pause(1).type("y").pause(1);
+    other.run();
+    EXPECT_EQ(other.band().size(), 0u);
+    EXPECT_EQ(read_state_number(other.m.dir, "StarTime.DAT"), 10 * 3600);
 }
 
 TEST(Kill, ConfirmationFlashes) {
@@ -430,7 +465,7 @@ TEST(Kill, WithTheSoundOffKeepsItsRhythmWithoutSpinning) {
     }
     r.m.keys.fkey(6).pause(10).type("y").pause(1);
     r.run();
-    EXPECT_EQ(r.st().contact_number, 2);
+    EXPECT_EQ(r.log().next_number(), 2);
     // Ten seconds of flashing are about 23 passes of 8 ticks; a spinning loop would poll the
     // keyboard thousands of times.
     EXPECT_LT(r.m.keys.polls - before, 200);

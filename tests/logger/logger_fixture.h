@@ -47,7 +47,15 @@ struct LoggerRun {
             ended_by = e;
         }
     }
-    LoggerState& st() { return logger->state(); }
+    const LoggerState& st() const { return logger->state(); }
+    const BandLog& log() const { return logger->band_log(); }
+    // What the key line on row 25 shows for a switch ("Sound", "Printer"): "ON " or "OFF";
+    // empty when the key line is not up.
+    std::string switch_shown(const std::string& name) const {
+        const std::string row = m.row(25);
+        const size_t at = row.find(name + "|");
+        return at == std::string::npos ? "" : row.substr(at + name.size() + 1, 3);
+    }
     std::string band(const std::string& name = "40-SSB.BND") { return m.tmp.read(name); }
 };
 

@@ -61,7 +61,6 @@ TEST(WorkSheet, PageHeaderAndContactLine) {
     };
     EXPECT_EQ(printed(r), want);
     EXPECT_EQ(r.m.printer.raw.substr(0, 2), "\r\n");
-    EXPECT_EQ(r.st().printed_lines, 1);
     // The busy messages are gone once the output is out.
     EXPECT_EQ(r.m.at(13, 4, 14), " Last Contact ");
 }
@@ -100,7 +99,6 @@ TEST(WorkSheet, NewPageHeaderAfterFiftyLines) {
     EXPECT_EQ(lines[65].substr(0, 14), "            54");
     const size_t page_end = r.m.printer.raw.find("\r\n\n\r\n");
     ASSERT_NE(page_end, std::string::npos);
-    EXPECT_EQ(r.st().printed_lines, 1);
     // The full page is handed over at once (a spooler prints it as a job), not at the end.
     ASSERT_EQ(r.m.printer.handed_over.size(), 1u);
     EXPECT_EQ(r.m.printer.handed_over[0], page_end + 5);
@@ -191,15 +189,15 @@ TEST(PrinterFailure, EachFailureAtEachPlaceInBothBuilds) {
                 if (band.size() >= 22) {
                     EXPECT_EQ(band.substr(band.size() - 22, 8), "QQ9ZZ   ") << what;
                 }
-                EXPECT_EQ(r.st().band_file_name, place.band) << what;
-                EXPECT_EQ(r.st().contact_number, place.records + 1) << what;
+                EXPECT_EQ(r.log().file_name(), place.band) << what;
+                EXPECT_EQ(r.log().next_number(), place.records + 1) << what;
                 if (std::string(place.band) != "40-SSB.BND") {
                     EXPECT_EQ(r.band().size(), 66u) << what;
                 }
                 EXPECT_EQ(r.m.at(13, 4, 14), " Last Contact ") << what;
 
                 if (timeout) {
-                    EXPECT_EQ(r.st().printer_on, 0) << what;
+                    EXPECT_EQ(r.st().printer_on, false) << what;
                     EXPECT_EQ(key_line_printer(r), "OFF") << what;
                     // Only the colour build marks the title bar, and not for the printer test.
                     const bool marked = !mono && place.failing_send != 1;
@@ -207,7 +205,7 @@ TEST(PrinterFailure, EachFailureAtEachPlaceInBothBuilds) {
                 } else {
                     // The failed item is sent again and the output goes on as if nothing had
                     // happened.
-                    EXPECT_EQ(r.st().printer_on, 1) << what;
+                    EXPECT_EQ(r.st().printer_on, true) << what;
                     EXPECT_EQ(printed(r, true), printed(dry, true)) << what;
                     EXPECT_EQ(r.m.at(13, 4, 14), " Last Contact ") << what;
                 }
@@ -241,7 +239,7 @@ TEST(PrinterFailure, PaperOutAgainAndAgainUntilThePrinterTakesIt) {
     r.m.keys.type("\r").pause(1).type("\r").pause(1);
     r.run();
     EXPECT_EQ(printed(r), printed(once));
-    EXPECT_EQ(r.st().printer_on, 1);
+    EXPECT_EQ(r.st().printer_on, true);
     EXPECT_EQ(r.m.at(13, 4, 14), " Last Contact ");
 }
 
@@ -297,13 +295,12 @@ struct FileTargetRun {
 };
 
 TEST(PrinterTarget, OneThatFailsForGoodIsSwitchedOffWithTheReason) {
+    // Short fixed paths, so that the whole reason fits row 13 wherever the tests run
+    // ("/nonexistent" is the folder a Debian system keeps missing on purpose).
     for (bool mono : {false, true}) {
-        TempDir elsewhere;
-        std::filesystem::create_directory(elsewhere.file("dir"));
-        for (const std::string& target : {elsewhere.file("no/ws.txt"), elsewhere.file("dir")}) {
+        for (const std::string& target : {std::string("/nonexistent/ws.txt"), std::string("/")}) {
             const std::string what = target + (mono ? " mono" : "");
-            const std::string reason =
-                target == elsewhere.file("dir") ? "is a folder" : "no such folder";
+            const std::string reason = target == "/" ? "is a folder" : "no such folder";
             // At the start-up: the reason stays up at the clock question, the log loads.
             FileTargetRun t(target, mono);
             LoggerRun& r = t.r;
@@ -316,7 +313,7 @@ TEST(PrinterTarget, OneThatFailsForGoodIsSwitchedOffWithTheReason) {
                       std::string::npos)
                 << what << "\n"
                 << at_clock_question;
-            EXPECT_EQ(r.st().printer_on, 0) << what;
+            EXPECT_EQ(r.st().printer_on, false) << what;
             EXPECT_EQ(key_line_printer(r), "OFF") << what;
             EXPECT_EQ(r.band().size(), 4 * 22u) << what;
 
@@ -331,7 +328,7 @@ TEST(PrinterTarget, OneThatFailsForGoodIsSwitchedOffWithTheReason) {
             ASSERT_FALSE(k.ended_by) << what << "\n" << k.m.dump();
             EXPECT_NE(told.find("Printer off: file:" + target), std::string::npos) << what << "\n"
                                                                                    << told;
-            EXPECT_EQ(k.st().printer_on, 0) << what;
+            EXPECT_EQ(k.st().printer_on, false) << what;
             EXPECT_EQ(key_line_printer(k), "OFF") << what;
             EXPECT_EQ(k.band().size(), 4 * 22u) << what << "\n" << k.m.dump();
         }
@@ -354,7 +351,7 @@ TEST(PrinterTarget, AFaultThatStaysLetsEscGoOnWithoutThePrinter) {
     ASSERT_FALSE(r.ended_by) << r.m.dump();
     EXPECT_EQ(row13.substr(3, fault_message.size()), fault_message);
     EXPECT_EQ(row14.substr(3, 61), "  file:/dev/full: disk full.  <ESC> switches the printer off ");
-    EXPECT_EQ(r.st().printer_on, 0);
+    EXPECT_EQ(r.st().printer_on, false);
     EXPECT_EQ(key_line_printer(r), "OFF");
     EXPECT_EQ(r.band().size(), 4 * 22u);
 }

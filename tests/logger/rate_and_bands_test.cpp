@@ -189,19 +189,28 @@ TEST(OtherBands, TableAndGrandTotal) {
 }
 
 TEST(ErrorTrap, RulesByFailureAndRegion) {
+    using R = ErrorRegion;
     struct Case {
-        int code, line;
+        int code;
+        R region;
         TrapRule rule;
     } cases[] = {
-        {53, 0, TrapRule::missing_file},      {53, 2323, TrapRule::missing_file},
-        {5, 101, TrapRule::clock_refused},    {5, 222, TrapRule::program_error},
-        {6, 222, TrapRule::overflow},         {24, 2323, TrapRule::printer_test_timeout},
-        {24, 222, TrapRule::printer_timeout}, {24, 101, TrapRule::printer_timeout},
-        {25, 222, TrapRule::printer_fault},   {27, 2323, TrapRule::printer_fault},
-        {61, 222, TrapRule::program_error},   {62, 101, TrapRule::program_error},
+        {53, R::start_up, TrapRule::missing_file},
+        {53, R::printer_test, TrapRule::missing_file},
+        {5, R::after_clock_set, TrapRule::clock_refused},
+        {5, R::main_screen, TrapRule::program_error},
+        {6, R::main_screen, TrapRule::overflow},
+        {24, R::printer_test, TrapRule::printer_test_timeout},
+        {24, R::main_screen, TrapRule::printer_timeout},
+        {24, R::after_clock_set, TrapRule::printer_timeout},
+        {25, R::main_screen, TrapRule::printer_fault},
+        {27, R::printer_test, TrapRule::printer_fault},
+        {61, R::main_screen, TrapRule::program_error},
+        {62, R::after_clock_set, TrapRule::program_error},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(trap_rule(c.code, c.line), c.rule) << c.code << "@" << c.line;
+        EXPECT_EQ(trap_rule(c.code, c.region), c.rule)
+            << c.code << "@" << static_cast<int>(c.region);
 }
 
 TEST(ErrorReport, MakerrorWritesTheLogLineAndTheScreenImage) {
@@ -263,6 +272,19 @@ TEST(ClockSet, DigitsColonsAndTheRefusedTime) {
         r.resume().fkey(4).pause(0.5).type("1\r").pause(0.5);
         r.run();
         EXPECT_NEAR(r.m.clock.now(), 3600, 3);
+    }
+    {
+        // Rub-outs take the colon too, and the digits typed again get theirs back.
+        LoggerRun r;
+        r.contest();
+        std::string shown;
+        r.resume().fkey(4).pause(0.5).type("1234\b\b\b").pause(0.2).then([&] {
+            shown = r.m.at(11, 63, 8);
+        });
+        r.m.keys.type("56\r").pause(0.5);
+        r.run();
+        EXPECT_EQ(shown, "12:___00");  // typed over the "00:00:00" shown
+        EXPECT_NEAR(r.m.clock.now(), 12 * 3600 + 56 * 60, 3);
     }
     {
         // 25:00:00 is refused: rising tones, the clock set again, the clock unchanged.

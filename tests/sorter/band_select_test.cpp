@@ -79,8 +79,14 @@ TEST(SortListing, ShowsCountsTotalAndFolder) {
     r.run();
     const FakeMachine& m = r.m;
     EXPECT_SCREEN_AT(m, 10, 20, "The Directory in use is ...");
-    std::string folder = m.dir.absolute_path();
-    EXPECT_SCREEN_AT(m, 10, 47, folder);
+    // The folder whole, or when it is too long for the row's 34 columns, "..." and its end.
+    const std::string folder = m.dir.absolute_path();
+    const std::string shown = m.row(10).substr(46);
+    if (folder.size() <= shown.size()) {
+        EXPECT_EQ(shown, folder + std::string(shown.size() - folder.size(), ' '));
+    } else {
+        EXPECT_EQ(shown, "..." + folder.substr(folder.size() - (shown.size() - 3)));
+    }
     EXPECT_SCREEN_AT(m, 11, 31, "Valid Choices are:");
     EXPECT_SCREEN_AT(m, 13, 32, "Band   Contacts");
     EXPECT_SCREEN_AT(m, 14, 32, "20-CW       4");

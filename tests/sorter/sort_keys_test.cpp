@@ -11,12 +11,11 @@ namespace {
 
 // Sorts (call field, record number) pairs and gives back the record numbers in printed order.
 std::vector<int> printed_order(const std::vector<std::pair<std::string, int>>& contacts) {
-    std::vector<std::string> table{""};
-    for (auto& [call, rec] : contacts) table.push_back(make_sort_key(call, rec));
-    sort_keys(table);
-    EXPECT_EQ(table[0], "");  // slot 0 stays empty
+    SortTable table;
+    for (auto& [call, rec] : contacts) table.add(make_sort_key(call, rec));
+    table.sort();
     std::vector<int> out;
-    for (size_t i = 1; i < table.size(); ++i) out.push_back(key_record_number(table[i]));
+    for (int i = 1; i <= table.size(); ++i) out.push_back(key_record_number(table.key(i)));
     return out;
 }
 

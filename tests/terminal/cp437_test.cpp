@@ -19,8 +19,8 @@ TEST(Cp437, GlyphsOfTheBytesTheScreensUse) {
         {177, U'\u2592'}, {178, U'\u2593'}, {179, U'\u2502'}, {185, U'\u2563'}, {186, U'\u2551'},
         {187, U'\u2557'}, {188, U'\u255D'}, {196, U'\u2500'}, {200, U'\u255A'}, {201, U'\u2554'},
         {203, U'\u2566'}, {204, U'\u2560'}, {205, U'\u2550'}, {218, U'\u250C'}, {219, U'\u2588'},
-        {224, U'\u03B1'}, {227, U'\u03C0'}, {248, U'\u00B0'}, {253, U'\u00B2'}, {254, U'\u25A0'},
-        {255, U'\u00A0'},
+        {222, U'\u2590'}, {223, U'\u2580'}, {224, U'\u03B1'}, {227, U'\u03C0'}, {248, U'\u00B0'},
+        {253, U'\u00B2'}, {254, U'\u25A0'}, {255, U'\u00A0'},
     };
     for (auto c : cases)
         EXPECT_EQ(to_unicode(static_cast<std::uint8_t>(c.byte)), c.glyph) << c.byte;
@@ -48,8 +48,10 @@ TEST(Cp437, FallbackForATerminalWithoutUtf8) {
         {185, Piece::tee_left, true, '+'},      {196, Piece::horizontal, false, '-'},
         {218, Piece::upper_left, false, '+'},   {213, Piece::upper_left, true, '+'},
         {177, Piece::medium_shade, false, '#'}, {254, Piece::block, false, '#'},
-        {26, Piece::arrow_right, false, '>'},   {'A', Piece::none, false, 'A'},
-        {130, Piece::none, false, 'e'},         {0, Piece::none, false, ' '},
+        {176, Piece::light_shade, false, '#'},  {223, Piece::block, false, '#'},
+        {224, Piece::none, false, 'a'},         {26, Piece::arrow_right, false, '>'},
+        {'A', Piece::none, false, 'A'},         {130, Piece::none, false, 'e'},
+        {0, Piece::none, false, ' '},
     };
     for (auto c : cases) {
         auto b = static_cast<std::uint8_t>(c.byte);
@@ -78,6 +80,12 @@ TEST(Cp437, Utf8TextInThePcCharacterSet) {
         {"\xf0\x9f\x93\xbb", "?"},          // outside the set, but one character
     };
     for (const Case& c : cases) EXPECT_EQ(from_utf8(c.utf8), c.pc) << c.utf8;
+    // Every byte's glyph as UTF-8 reads back as the byte; 0 shows as a blank.
+    for (int b = 1; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        EXPECT_EQ(from_utf8(to_utf8(byte)), byte) << b;
+    }
+    EXPECT_EQ(to_utf8(std::string("\xc9\xcd\0A", 4)), "\u2554\u2550 A");
 }
 
 }  // namespace
