@@ -19,6 +19,7 @@
 
 #include "club/board_figures.h"
 #include "club/board_page.h"
+#include "export/shown_text.h"
 
 namespace vt {
 
@@ -250,42 +251,63 @@ std::vector<std::string> own_addresses() {
 
 }  // namespace
 
+std::string board_help() {
+    return R"(Usage: vt-club board DIR [--listen ADDRESS:PORT]
+Serves the club's scoreboard over HTTP, read-only, for phones and a big screen
+on the field's network: DIR is a club folder, a station folder or a contest
+folder of its own. It prints the address to open and runs until interrupted
+(Ctrl-C). The page at / shows the club's contacts and points, the projection,
+each station's contacts per band-mode, contacts per hour, the rates and the last
+contacts; /?kiosk=1 is the page for a screen in the tent; /club.json gives its
+figures. Nothing is fetched from outside, nothing of the folder is written.
+
+Options:
+  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:8073, this laptop
+                         only; 0.0.0.0:8073 for the field's network; port 0 any
+                         free port)
+  -h, --help             show this help
+
+Exit status: 0 ended by Ctrl-C or SIGTERM; 1 it could not start (the reason on
+standard error); 2 a wrong command line.
+)";
+}
+
 int run_board(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const auto usage = [&](const std::string& why) {
+        err << "vt-club: " << why << "\nTry 'vt-club board --help' for more information.\n";
+        return 2;
+    };
     std::string dir;
     ListenAddress listen{"127.0.0.1", 8073};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "-h" || a == "--help") {
+            out << board_help();
+            return out.flush() ? 0 : 1;
+        }
         std::string value;
         if (a == "--listen") {
-            if (i + 1 >= args.size()) {
-                err << "vt-club: --listen needs ADDRESS:PORT, as 0.0.0.0:8073\n";
-                return 2;
-            }
+            if (i + 1 >= args.size()) return usage("--listen needs ADDRESS:PORT, as 0.0.0.0:8073");
             value = args[++i];
         } else if (a.rfind("--listen=", 0) == 0) {
             value = a.substr(9);
         } else if (!a.empty() && a[0] == '-') {
-            err << "vt-club: unknown option for board: " << a << "\nTry 'vt-club --help'.\n";
-            return 2;
+            return usage("unknown option for board: " + shown(a));
         } else if (dir.empty()) {
             dir = a;
             continue;
         } else {
-            err << "vt-club: board serves one folder\n";
-            return 2;
+            return usage("board serves one folder");
         }
         auto parsed = parse_listen(value);
-        if (!parsed) {
-            err << "vt-club: --listen needs ADDRESS:PORT with a numeric address, as "
-                   "127.0.0.1:8073 or 0.0.0.0:8073\n";
-            return 2;
-        }
+        if (!parsed)
+            return usage(
+                "--listen needs ADDRESS:PORT with a numeric address, as 127.0.0.1:8073 or "
+                "0.0.0.0:8073");
         listen = *parsed;
     }
-    if (dir.empty()) {
-        err << "vt-club: board needs the club folder: vt-club board DIR [--listen ADDRESS:PORT]\n";
-        return 2;
-    }
+    if (dir.empty())
+        return usage("board needs the club folder: vt-club board DIR [--listen ADDRESS:PORT]");
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         err << "vt-club: " << dir << " is no folder\n";

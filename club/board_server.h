@@ -30,6 +30,9 @@ class BoardServer {
     std::unique_ptr<Impl> impl_;
 };
 
+// What `vt-club board --help` prints.
+std::string board_help();
+
 // vt-club board DIR [--listen ADDRESS:PORT]; args after "board".
 int run_board(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

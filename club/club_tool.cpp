@@ -39,6 +39,11 @@ struct ToolError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A command line that is wrong as typed: told with the way to the help, status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // What Syncthing must not carry between laptops: the running logger's lock, the temporary
 // files of a replace, the sort program's own listing, and CLUB.DAT, which each laptop writes
 // for itself (two writers of one file would be a conflict).
@@ -320,7 +325,7 @@ bool is_help(const std::string& a) {
 
 struct InitArgs {
     std::string dir, station, club_name;
-    bool take_over = false;
+    bool station_given = false, take_over = false;
 };
 
 InitArgs parse_init(const std::vector<std::string>& args) {
@@ -328,38 +333,47 @@ InitArgs parse_init(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](const char* opt) {
-            if (i + 1 >= args.size()) throw ToolError(std::string(opt) + " needs a value");
+            if (i + 1 >= args.size()) throw UsageError(std::string(opt) + " needs a value");
             return args[++i];
         };
-        if (arg == "--station")
-            a.station = value("--station");
-        else if (arg.rfind("--station=", 0) == 0)
-            a.station = arg.substr(10);
-        else if (arg == "--club")
+        if (arg == "--station" || arg.rfind("--station=", 0) == 0) {
+            a.station = arg == "--station" ? value("--station") : arg.substr(10);
+            a.station_given = true;
+        } else if (arg == "--club")
             a.club_name = value("--club");
         else if (arg.rfind("--club=", 0) == 0)
             a.club_name = arg.substr(7);
         else if (arg == "--take-over")
             a.take_over = true;
         else if (!arg.empty() && arg[0] == '-')
-            throw ToolError("unknown option " + shown(arg));
+            throw UsageError("unknown option " + shown(arg));
         else if (a.dir.empty())
             a.dir = arg;
         else
-            throw ToolError("one club folder only: " + shown(arg));
+            throw UsageError("one club folder only: " + shown(arg));
     }
     if (a.dir.empty())
-        throw ToolError("init needs the club folder: vt-club init DIR [--station NAME]");
-    if (a.station.empty() &&
-        (a.take_over || std::find(args.begin(), args.end(), "--station") != args.end()))
-        throw ToolError("--station needs a name of up to 16 letters, digits, - or _, as STN1");
-    if (!a.station.empty() && !is_station_name(a.station))
-        throw ToolError("--station needs a name of up to 16 letters, digits, - or _, as STN1");
+        throw UsageError("init needs the club folder: vt-club init DIR [--station NAME]");
+    if ((a.station_given || a.take_over) && !is_station_name(a.station))
+        throw UsageError("--station needs a name of up to 16 letters, digits, - or _, as STN1");
     // Every laptop shows the club's name: nothing in it may act on a terminal.
     if (!a.club_name.empty() && !is_plain_text(a.club_name))
-        throw ToolError("--club: the name " + shown(a.club_name) +
-                        " holds a control character, a quote or a byte that is not UTF-8");
+        throw UsageError("--club: the name " + shown(a.club_name) +
+                         " holds a control character, a quote or a byte that is not UTF-8");
     return a;
+}
+
+// The items of the station's STATION.DAT; none when it has none or it cannot be read.
+std::vector<std::string> claim_items(const ClubStation& s) {
+    if (!s.claim_file) return {};
+    const Replica r = read_replica(s.path + "/" + *s.claim_file, max_state_file_bytes);
+    return r.state == Replica::read ? items_of(r.text) : std::vector<std::string>{};
+}
+
+bool claimed_by(const std::string& dir, const std::string& station, const std::string& me) {
+    const auto s = read_club_station(dir, station);
+    const auto items = s ? claim_items(*s) : std::vector<std::string>{};
+    return items.size() >= 2 && items[1] == me;
 }
 
 // Whether `station` may be claimed by this laptop `me`: refused when another laptop's claim or
@@ -377,8 +391,7 @@ void check_station_free(const std::string& dir, const InitArgs& a, const std::st
     if (!s->claim_file)
         throw ToolError("station " + a.station + " is in the club already (its band files are " +
                         "here, its " + station_file + " has not arrived yet)" + advice);
-    const Replica r = read_replica(s->path + "/" + *s->claim_file, max_state_file_bytes);
-    const auto items = r.state == Replica::read ? items_of(r.text) : std::vector<std::string>{};
+    const auto items = claim_items(*s);
     if (items.size() >= 2 && items[1] == me) return;  // this laptop's own, set up again
     throw ToolError("station " + a.station + " belongs to laptop " +
                     (items.size() >= 2 ? shown(items[1]) : std::string("unknown")) +
@@ -445,7 +458,8 @@ void await_club_folder(const Syncthing& st, const std::string& dir, const ClubFi
 }
 
 void print_init(std::ostream& out, const std::string& dir, const ClubFile& club,
-                const std::string& station, const std::string& device, int port) {
+                const std::string& station, const std::string& device,
+                const Syncthing::Listening& listening) {
     out << "Club folder  " << shown(dir) << " (" << shown(club.name) << ")\n";
     if (!station.empty())
         out << "Station      " << station << ", this laptop's folder: " << shown(dir) << "/"
@@ -453,9 +467,15 @@ void print_init(std::ostream& out, const std::string& dir, const ClubFile& club,
     else
         out << "Station      none claimed yet\n";
     out << "Device ID    " << device << "\n";
-    for (const auto& address : lan_addresses())
-        out << "Address      " << device << "@tcp://" << address << ":"
-            << (port > 0 ? std::to_string(port) : std::string("22000")) << "\n";
+    // Listening on one address only, that one is the way in; on all, each of this laptop's.
+    const bool every = listening.host.empty() || listening.host == "0.0.0.0" ||
+                       listening.host == "::" || listening.host == "*";
+    const auto addresses = every ? lan_addresses() : std::vector<std::string>{listening.host};
+    const std::string port = listening.port > 0 ? std::to_string(listening.port) : "22000";
+    for (const auto& address : addresses)
+        out << "Address      " << device << "@tcp://"
+            << (address.find(':') != std::string::npos ? "[" + address + "]" : address) << ":"
+            << port << "\n";
     out << "\nGive this device ID to every other laptop of the club (where the laptops cannot\n"
         << "find each other by themselves, one of the addresses above), and on this laptop run\n"
         << "  vt-club join " << shown(dir) << " THEIR-DEVICE-ID...\n";
@@ -468,7 +488,6 @@ void print_init(std::ostream& out, const std::string& dir, const ClubFile& club,
 
 int init(const std::vector<std::string>& args, std::ostream& out) {
     InitArgs a = parse_init(args);
-    fs::create_directories(a.dir);
     std::string dir = fs::absolute(a.dir).lexically_normal().string();
     if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     const std::string me = machine_identity();
@@ -480,6 +499,7 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
 
     const Syncthing st = syncthing_for_user();
     ensure_running(st, out);
+    fs::create_directories(dir);
     ClubFile club = read_club_file(dir).value_or(ClubFile{"", folder_id_for(dir)});
     const std::string from_club = club_name_from_stations(dir);
     club.name = !a.club_name.empty() ? a.club_name
@@ -493,13 +513,7 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
     if (device.empty()) throw ToolError("syncthing did not tell this laptop's device id");
 
     if (!a.station.empty()) {
-        const auto own = read_club_station(dir, a.station);
-        const bool mine = own && own->claim_file && [&] {
-            auto items = items_of(
-                read_replica(own->path + "/" + *own->claim_file, max_state_file_bytes).text);
-            return items.size() >= 2 && items[1] == me;
-        }();
-        if (!mine) {
+        if (!claimed_by(dir, a.station, me)) {
             await_club_folder(st, dir, club, a, out);
             check_station_free(dir, a, me);  // now that the club's stations are here
             if (a.club_name.empty()) {
@@ -516,15 +530,43 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
         if (auto host = host_name(); !host.empty()) claim.push_back(host);
         ContestDir(folder).replace(station_file, quoted_items(claim));
     }
-    print_init(out, dir, club, a.station, device, st.listen_port());
+    print_init(out, dir, club, a.station, device, st.listening());
     return 0;
 }
 
 // ---- join
 
-int join(const std::vector<std::string>& args, std::ostream& out) {
+struct Peer {
+    std::string id;                   // as Syncthing spells it, upper case
+    std::string address = "dynamic";  // or where it is, where the laptops cannot find each other
+};
+
+// Every ID is checked before anything changes: a wrong one is a wrong command line.
+std::vector<Peer> parse_peers(const std::vector<std::string>& args) {
     if (args.size() < 2)
-        throw ToolError("join needs the club folder and device IDs: vt-club join DIR ID...");
+        throw UsageError("join needs the club folder and device IDs: vt-club join DIR ID...");
+    std::vector<Peer> peers;
+    for (size_t i = 1; i < args.size(); ++i) {
+        Peer p{args[i]};
+        if (auto at = p.id.find('@'); at != std::string::npos) {
+            p.address = p.id.substr(at + 1);
+            p.id = p.id.substr(0, at);
+        }
+        for (auto& c : p.id)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (p.id.size() != 63 || std::count(p.id.begin(), p.id.end(), '-') != 7)
+            throw UsageError(shown(args[i]) + " is no device ID (as vt-club init prints it)");
+        if (p.address != "dynamic" &&
+            (!(p.address.rfind("tcp", 0) == 0 || p.address.rfind("quic", 0) == 0) ||
+             p.address.find("://") == std::string::npos || !is_plain_text(p.address)))
+            throw UsageError(shown(p.address) + " is no address: give it as tcp://ADDRESS:PORT");
+        peers.push_back(std::move(p));
+    }
+    return peers;
+}
+
+int join(const std::vector<std::string>& args, std::ostream& out) {
+    const std::vector<Peer> peers = parse_peers(args);
     const std::string dir = fs::absolute(args[0]).lexically_normal().string();
     const ClubFile club = club_of(dir);
     const Syncthing st = syncthing_for_user();
@@ -540,19 +582,7 @@ int join(const std::vector<std::string>& args, std::ostream& out) {
     CommandResult shared = st.cli({"config", "folders", club.folder_id, "devices", "list"});
     expect_ok(shared, "list the devices of the club folder");
     const auto sharing = listed(shared);
-    for (size_t i = 1; i < args.size(); ++i) {
-        // ID, or ID@ADDRESS where the laptops cannot find each other by themselves.
-        std::string id = args[i], address = "dynamic";
-        if (auto at = id.find('@'); at != std::string::npos) {
-            address = id.substr(at + 1);
-            id = id.substr(0, at);
-        }
-        for (auto& c : id)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (id.size() != 63 || std::count(id.begin(), id.end(), '-') != 7)
-            throw ToolError(shown(args[i]) + " is no device ID (as vt-club init prints it)");
-        if (address != "dynamic" && (address.rfind("tcp://", 0) != 0 || !is_plain_text(address)))
-            throw ToolError(shown(address) + " is no address: give it as tcp://ADDRESS:PORT");
+    for (const auto& [id, address] : peers) {
         if (id == me) continue;
         if (std::find(known.begin(), known.end(), id) == known.end())
             expect_ok(
@@ -625,6 +655,19 @@ std::vector<ContactRecord> records_of(const std::string& bytes) {
     return out;
 }
 
+// The time of record `n` (the last) of a band file: that record alone is read.
+std::string last_record_time(const std::string& path, long long n) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat sb {};
+    char record[record_size];
+    const bool got = ::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) &&
+                     ::pread(fd, record, sizeof record, (n - 1) * record_size) == record_size;
+    ::close(fd);
+    return got ? ContactRecord::from_bytes(std::string_view(record, sizeof record)).time
+               : std::string();
+}
+
 // A band file counted by its size: whole records only, a file over the cap not read at all.
 void count_bands(StationView& v) {
     for (const auto& f : v.listed.band_files) {
@@ -636,11 +679,9 @@ void count_bands(StationView& v) {
         if (b.replica.state != Replica::missing)
             v.last_arrival = std::max(v.last_arrival, b.replica.arrived);
         if (b.contacts > 0 && b.replica.modified > v.newest_modified) {
-            const Replica whole = read_replica(v.listed.path + "/" + f, max_band_file_bytes);
-            const auto records = records_of(whole.text);
             v.newest_modified = b.replica.modified;
             v.newest_arrival = b.replica.arrived;
-            v.newest_stamp = records.empty() ? std::string() : records.back().time;
+            v.newest_stamp = last_record_time(v.listed.path + "/" + f, b.contacts);
         }
         v.bands.push_back(std::move(b));
     }
@@ -897,7 +938,7 @@ void print_laptops(std::ostream& out, const std::map<std::string, LaptopView>& l
 }
 
 int status(const std::vector<std::string>& args, std::ostream& out) {
-    if (args.size() != 1) throw ToolError("status needs the club folder: vt-club status DIR");
+    if (args.size() != 1) throw UsageError("status needs the club folder: vt-club status DIR");
     const std::string dir = fs::absolute(args[0]).lexically_normal().string();
     const ClubFile club = club_of(dir);
     const std::string me = machine_identity();
@@ -942,7 +983,7 @@ int status(const std::vector<std::string>& args, std::ostream& out) {
 // ---- start and stop: Syncthing does not come back by itself after a reboot
 
 int start(const std::vector<std::string>& args, std::ostream& out) {
-    if (!args.empty()) throw ToolError("start takes no folder: vt-club start");
+    if (!args.empty()) throw UsageError("start takes no folder: vt-club start");
     const Syncthing st = syncthing_for_user();
     if (st.installed() && st.running()) {
         out << "syncthing runs already (its log: " << shown(st.log_file()) << ")\n";
@@ -954,14 +995,14 @@ int start(const std::vector<std::string>& args, std::ostream& out) {
 }
 
 int stop(const std::vector<std::string>& args, std::ostream& out) {
-    if (!args.empty()) throw ToolError("stop takes no folder: vt-club stop");
+    if (!args.empty()) throw UsageError("stop takes no folder: vt-club stop");
     const Syncthing st = syncthing_for_user();
     if (!st.installed() || !st.running()) {
         out << "syncthing is not running\n";
         return 0;
     }
-    if (!st.stop()) throw ToolError("syncthing did not stop; see its log, " + st.log_file());
-    for (int i = 0; i < 100 && st.running(); ++i) ::usleep(100000);
+    if (!st.stop() || st.database_held())
+        throw ToolError("syncthing did not stop; see its log, " + st.log_file());
     out << "syncthing stopped: the club folder is not shared until vt-club start\n";
     return 0;
 }
@@ -970,51 +1011,61 @@ int stop(const std::vector<std::string>& args, std::ostream& out) {
 
 std::string club_tool_help() {
     return R"(Usage: vt-club COMMAND ...
-Sets up a club of stations for the Field Day logger: one club folder kept identical on every
-laptop by Syncthing, with one station folder per laptop's station.
+Sets up a club of stations for the Field Day logger: one club folder kept
+identical on every laptop by Syncthing, with one station folder per laptop's
+station.
 
 Commands:
   init DIR [--station NAME] [--club "CLUB NAME"] [--take-over]
-             makes the club folder DIR, makes sure Syncthing runs, shares DIR with the
-             settings a field needs and prints this laptop's device ID and addresses to
-             give to the others. With --station it claims the station folder DIR/NAME for
-             this laptop: the laptop that starts the club gives --club too; a laptop that
-             joins one claims only once the club folder has arrived from another laptop
-             (it waits up to a minute) and never a name that is there already, unless
-             --take-over, for a laptop that replaces that station's one
+             makes the club folder DIR, makes sure Syncthing runs, shares DIR
+             with the settings a field needs and prints this laptop's device ID
+             and addresses to give to the others. With --station it claims the
+             station folder DIR/NAME for this laptop: the laptop that starts the
+             club gives --club too; a laptop that joins one claims only once the
+             club folder has arrived from another laptop (it waits up to a
+             minute) and never a name that is there already, unless --take-over,
+             for a laptop that replaces that station's one
   join DIR DEVICE-ID...
-             shares DIR with the other laptops (each side joins the other's ID); an ID may
-             be given as ID@tcp://ADDRESS:PORT where laptops cannot find each other
-  status DIR conflict copies first, then every station, its laptop (silent after a
-             minute without anything from it), when its files last arrived, its contacts
-             per band-mode, the club's total and clock warnings
-  start      starts Syncthing in the background (it does not come back by itself after
-             a reboot)
-  stop       stops this laptop's Syncthing: nothing is shared until it runs again
+             shares DIR with the other laptops (each side joins the other's ID);
+             an ID may be given as ID@tcp://ADDRESS:PORT where laptops cannot
+             find each other
+  status DIR
+             conflict copies first, then every station, its laptop (silent after
+             a minute without anything from it), when its files last arrived,
+             its contacts per band-mode, the club's total and clock warnings
+  start      starts Syncthing in the background (it does not come back by itself
+             after a reboot)
+  stop       stops this laptop's Syncthing: nothing is shared until it runs
+             again
   board DIR [--listen ADDRESS:PORT]
              serves the club's scoreboard to browsers, read-only (default
              127.0.0.1:8073; --listen 0.0.0.0:8073 for the field's network)
   wsjtx DIR [--listen ADDRESS:PORT]
-             logs the contacts WSJT-X logs into the station folder DIR (vt-club wsjtx --help)
+             logs the contacts WSJT-X logs into the station folder DIR
 
 Options:
-  -h, --help     show this help (after a command too)
+  -h, --help     show this help (after init, join, status, start or stop too);
+                 board and wsjtx have a help of their own
       --version  show the version
 
 Environment:
-  VT_SYNCTHING_HOME  Syncthing's configuration folder, which keeps its log, syncthing.log
-                     (default: the user's own)
-  VT_MACHINE_ID      this laptop's identity (default: /etc/machine-id)
+  VT_SYNCTHING_HOME     Syncthing's configuration folder, which keeps its log,
+                        syncthing.log (default: the user's own)
+  VT_MACHINE_ID         this laptop's identity (default: /etc/machine-id)
+  VT_CLUB_ARRIVAL_WAIT  seconds init --station waits for the club folder to
+                        arrive (default 60)
 
-Exit status: 0 done; 1 it could not be done (the reason on standard error); 2 a wrong command.
+Exit status: 0 done; 1 it could not be done (the reason on standard error);
+2 a wrong command line.
 )";
 }
 
 int run_club_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) {
-        err << "vt-club: a command is needed\nTry 'vt-club --help'.\n";
+    const auto usage = [&](const std::string& why) {
+        err << "vt-club: " << why << "\nTry 'vt-club --help' for more information.\n";
         return 2;
-    }
+    };
+    if (args.empty()) return usage("a command is needed");
     const std::string& cmd = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     const bool known =
@@ -1033,12 +1084,13 @@ int run_club_tool(const std::vector<std::string>& args, std::ostream& out, std::
         if (cmd == "status") return status(rest, out);
         if (cmd == "start") return start(rest, out);
         if (cmd == "stop") return stop(rest, out);
+    } catch (const UsageError& e) {
+        return usage(e.what());
     } catch (const std::exception& e) {
         err << "vt-club: " << e.what() << "\n";
         return 1;
     }
-    err << "vt-club: unknown command " << shown(cmd) << "\nTry 'vt-club --help'.\n";
-    return 2;
+    return usage("unknown command " + shown(cmd));
 }
 
 }  // namespace vt

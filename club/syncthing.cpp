@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -155,8 +156,21 @@ std::string Syncthing::folder() const {
     return folder_;
 }
 
-bool Syncthing::stop() const {
-    return cli({"operations", "shutdown"}).status == 0;
+bool Syncthing::database_held() const {
+    // Its database takes an exclusive flock on LOCK for as long as the instance lives.
+    const std::string lock = folder() + "/index-v0.14.0.db/LOCK";
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // and with it any lock taken here
+    return held;
+}
+
+bool Syncthing::stop(double wait_s) const {
+    if (cli({"operations", "shutdown"}).status != 0) return false;
+    const double deadline = now_s() + wait_s;
+    while (database_held() && now_s() < deadline) sleep_s(0.1);
+    return true;
 }
 
 std::optional<std::string> Syncthing::start(double wait_s) const {
@@ -171,6 +185,8 @@ std::optional<std::string> Syncthing::start(double wait_s) const {
         if (at == std::string::npos) break;
     }
     serve.push_back("--logfile=" + log_file());
+    // One that is still ending holds the database: a second would exit at once.
+    for (const double until = now_s() + 10; database_held() && now_s() < until;) sleep_s(0.1);
     auto argv = argv_of(serve);
     const pid_t pid = ::fork();
     if (pid < 0) return std::string("cannot start syncthing: ") + std::strerror(errno);
@@ -214,21 +230,27 @@ static bool looks_like_device_id(const std::string& s) {
     return true;
 }
 
-int Syncthing::listen_port() const {
+Syncthing::Listening Syncthing::listening() const {
     // The addresses it listens on are the keys of "connectionServiceStatus", as
-    // "tcp://0.0.0.0:22000"; "default" in its settings is that port.
+    // "tcp://0.0.0.0:22000"; "default" in its settings is that one.
+    Listening l;
     CommandResult r = cli({"show", "system"});
-    if (r.status != 0) return 0;
+    if (r.status != 0) return l;
     for (size_t at = r.out.find("\"tcp://"); at != std::string::npos;
          at = r.out.find("\"tcp://", at + 1)) {
         const size_t end = r.out.find('"', at + 1);
         if (end == std::string::npos) break;
-        const std::string address = r.out.substr(at + 1, end - at - 1);
+        const std::string address = r.out.substr(at + 7, end - at - 7);
         const size_t colon = address.rfind(':');
         const int port = colon == std::string::npos ? 0 : std::atoi(address.c_str() + colon + 1);
-        if (port > 0 && port < 65536) return port;
+        if (port <= 0 || port >= 65536) continue;
+        l.host = address.substr(0, colon);
+        if (l.host.size() > 1 && l.host.front() == '[')
+            l.host = l.host.substr(1, l.host.size() - 2);
+        l.port = port;
+        return l;
     }
-    return 0;
+    return l;
 }
 
 std::vector<Syncthing::Link> Syncthing::connections() const {

@@ -29,11 +29,19 @@ class Syncthing {
     // Starts it in the background for this user, detached from this terminal, and waits until
     // it answers (up to `wait_s`). The error text when it cannot.
     std::optional<std::string> start(double wait_s = 40) const;
-    // Asks it to end (its own shutdown); false when none answered.
-    bool stop() const;
+    // Asks it to end (its own shutdown) and waits up to `wait_s` until it has let go of its
+    // database, so that it can be started again at once; false when none answered.
+    bool stop(double wait_s = 20) const;
+    // Whether an instance holds this home's database (one runs, or is still ending).
+    bool database_held() const;
     std::string device_id() const;
-    // The port it listens on for other laptops (22000 unless set otherwise); 0 when unknown.
-    int listen_port() const;
+    // Where it listens for other laptops: the host ("0.0.0.0" for every address of this
+    // laptop) and the port (22000 unless set otherwise); port 0 when unknown.
+    struct Listening {
+        std::string host;
+        int port = 0;
+    };
+    Listening listening() const;
 
     struct Link {
         std::string device;

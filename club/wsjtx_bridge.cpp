@@ -245,26 +245,34 @@ Bridge::Result Bridge::log(const Contact& c) {
 
 std::string bridge_help() {
     return R"(Usage: vt-club wsjtx DIR [--listen ADDRESS:PORT]
-Logs the contacts WSJT-X logs into the station or contest folder DIR, as the logger writes
-its own: each into the band file of its band and the digital mode (20-DIG.BND), so the other
-stations of a club refuse them as duplicates and count them. One line per contact logged,
-one per message refused with its reason. Runs until interrupted (Ctrl-C).
+Logs the contacts WSJT-X logs into the station or contest folder DIR, as the
+logger writes its own: each into the band file of its band and the digital mode
+(20-DIG.BND), so the other stations of a club refuse them as duplicates and
+count them. One line per contact logged, one per message refused with its
+reason. Runs until interrupted (Ctrl-C).
 
-In WSJT-X: File, Settings, Reporting, UDP Server: the address and port the bridge listens on
-(127.0.0.1 and 2237 are the defaults of both). Settings, Advanced, Special operating
-activity: ARRL Field Day, with your class and section: WSJT-X then supplies the exchange.
+In WSJT-X: File, Settings, Reporting, UDP Server: the address and port the
+bridge listens on (127.0.0.1 and 2237 are the defaults of both). Settings,
+Advanced, Special operating activity: ARRL Field Day, with your class and
+section: WSJT-X then supplies the exchange.
 
 Options:
-  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:2237, loopback only); a
-                         multicast address (224.0.0.1:2237) joins that group
+  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:2237, loopback
+                         only); a multicast address (224.0.0.1:2237) joins that
+                         group
   -h, --help             show this help
 
-Exit status: 0 ended by Ctrl-C or SIGTERM; 1 it could not start, or a contact could not be
-written by then (each named on standard error); 2 a wrong command line.
+Exit status: 0 ended by Ctrl-C or SIGTERM; 1 it could not start, or a contact
+could not be written by then (each named on standard error); 2 a wrong command
+line.
 )";
 }
 
 int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const auto usage = [&](const std::string& why) {
+        err << "vt-club: " << why << "\nTry 'vt-club wsjtx --help' for more information.\n";
+        return 2;
+    };
     std::string dir_arg;
     Listen listen;
     (void)::inet_pton(AF_INET, "127.0.0.1", &listen.address);
@@ -276,35 +284,27 @@ int run_bridge(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
         std::string value;
         if (a == "--listen") {
-            if (i + 1 >= args.size()) {
-                err << "vt-club: --listen needs ADDRESS:PORT, as 127.0.0.1:2237\n";
-                return 2;
-            }
+            if (i + 1 >= args.size())
+                return usage("--listen needs ADDRESS:PORT, as 127.0.0.1:2237");
             value = args[++i];
         } else if (a.rfind("--listen=", 0) == 0) {
             value = a.substr(9);
         } else if (!a.empty() && a[0] == '-') {
-            err << "vt-club: unknown option " << printable(a) << "\nTry 'vt-club wsjtx --help'.\n";
-            return 2;
+            return usage("unknown option " + printable(a));
         } else if (dir_arg.empty()) {
             dir_arg = a;
             continue;
         } else {
-            err << "vt-club: one folder only: " << printable(a) << "\n";
-            return 2;
+            return usage("one folder only: " + printable(a));
         }
         auto l = parse_listen(value);
-        if (!l) {
-            err << "vt-club: --listen " << printable(value)
-                << " is no IPv4 ADDRESS:PORT, as 127.0.0.1:2237\n";
-            return 2;
-        }
+        if (!l)
+            return usage("--listen " + printable(value) +
+                         " is no IPv4 ADDRESS:PORT, as 127.0.0.1:2237");
         listen = *l;
     }
-    if (dir_arg.empty()) {
-        err << "vt-club: wsjtx needs the contest or station folder: vt-club wsjtx DIR\n";
-        return 2;
-    }
+    if (dir_arg.empty())
+        return usage("wsjtx needs the contest or station folder: vt-club wsjtx DIR");
     std::error_code ec;
     if (!std::filesystem::is_directory(dir_arg, ec)) {
         err << "vt-club: " << printable(dir_arg) << " is no folder\n";

@@ -149,8 +149,8 @@ class Logger {
     void edit_field();
     void edit_call_field();
     void edit_call_prompt_field();  // the call-sign prompt's own, with the band guard
-    // How long a wait loop may sleep before its running clock or rate display must change:
-    // up to the next whole second of the clock or of the time since the last contact.
+    // How long a wait loop may sleep before its running clock and rate display must change:
+    // up to the clock's next whole second, when all of them are drawn.
     double ticks_to_next_change();
 
     // ---- call-sign prompt and command words

@@ -33,6 +33,7 @@ bool Console::serve(const Key& k, bool again) {
         ~Guard() { flag = was; }
     } guard{running_[n], running_[n]};
     running_[n] = true;
+    ++served_;
     h();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -57,24 +58,37 @@ TEST(ClubTool, RefusesWhatItCannotDoAndChangesNothing) {
         int status;
         std::string told;
     };
+    const std::string id = "AAAAAAA-BBBBBBB-CCCCCCC-DDDDDDD-EEEEEEE-FFFFFFF-GGGGGGG-HHHHHHH";
+    // A wrong command line is status 2, told before any folder is looked at; what cannot be
+    // done as asked is status 1.
     const std::vector<Case> cases = {
         {{}, 2, "a command is needed"},
         {{"frob"}, 2, "unknown command frob"},
-        {{"init"}, 1, "init needs the club folder"},
-        {{"init", club.path(), "--station", "STN 1"}, 1, "--station needs a name"},
+        {{"init"}, 2, "init needs the club folder"},
+        {{"init", club.path(), "--bogus"}, 2, "unknown option --bogus"},
+        {{"init", club.path(), "--club"}, 2, "--club needs a value"},
+        {{"init", club.path(), "--station", "STN 1"}, 2, "--station needs a name"},
         {{"init", club.path(), "--station", "STN2"},
          1,
          "station STN2 belongs to laptop laptop-two; pick another --station name, or give "
          "--take-over"},
-        {{"join", plain.path(), "ABC"}, 1, "is no club folder (no CLUB.DAT)"},
+        {{"join", plain.path()}, 2, "join needs the club folder and device IDs"},
+        {{"join", plain.path(), id}, 1, "is no club folder (no CLUB.DAT)"},
+        // Every ID is checked before anything is shared with the first.
+        {{"join", plain.path(), id, "ABC"}, 2, "ABC is no device ID"},
+        {{"join", plain.path(), id + "@10.0.0.2:22000"}, 2, "10.0.0.2:22000 is no address"},
+        {{"status"}, 2, "status needs the club folder"},
         {{"status", plain.path()}, 1, "is no club folder (no CLUB.DAT)"},
-        {{"init", club.path(), "--station", "S\x1b]0;x"}, 1, "--station needs a name"},
-        {{"init", club.path(), "--take-over"}, 1, "--station needs a name"},
+        {{"start", plain.path()}, 2, "start takes no folder"},
+        {{"stop", plain.path()}, 2, "stop takes no folder"},
+        {{"init", club.path(), "--station", "S\x1b]0;x"}, 2, "--station needs a name"},
+        {{"init", club.path(), "--take-over"}, 2, "--station needs a name"},
+        {{"init", club.path(), "--station="}, 2, "--station needs a name"},
         // A name every laptop shows: nothing in it may act on a terminal, nor be echoed raw.
         {{"init", club.path(), "--station", "STN1", "--club", "Hill\x1b[2Jtop"},
-         1,
+         2,
          "--club: the name Hill\\x1b[2Jtop holds a control character"},
-        {{"init", club.path(), "--station", "STN1", "--club", "a\"b"}, 1, "holds a control"},
+        {{"init", club.path(), "--station", "STN1", "--club", "a\"b"}, 2, "holds a control"},
         // Band files of a station whose STATION.DAT has not arrived: its name is taken.
         {{"init", club.path(), "--station", "STN3"}, 1, "station STN3 is in the club already"},
         {{"init", club.path(), "--station", "stn2"}, 1, "station STN2 is in the club already"},
@@ -84,6 +98,9 @@ TEST(ClubTool, RefusesWhatItCannotDoAndChangesNothing) {
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+        const bool told_help =
+            r.err.find("\nTry 'vt-club --help' for more information.\n") != std::string::npos;
+        EXPECT_EQ(told_help, c.status == 2) << r.err;
     }
     EXPECT_FALSE(fs::exists(club.file("STN1")));
     EXPECT_FALSE(fs::exists(club.file("stn2")));
@@ -102,6 +119,72 @@ TEST(ClubTool, RefusesWhatItCannotDoAndChangesNothing) {
         EXPECT_NE(h.out.find("init DIR [--station NAME]"), std::string::npos) << args[0];
     }
     EXPECT_FALSE(fs::exists("--help"));
+}
+
+// The built vt-club (build/vt-club, beside the tests' folder) with `args`: its status, its
+// standard output and its standard error.
+ToolRun run_built(const std::vector<std::string>& args) {
+    const std::string program =
+        (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "vt-club").string();
+    test::TempDir side;
+    const std::string out = side.file("out"), err = side.file("err");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(98);
+        std::vector<char*> argv{const_cast<char*>("vt-club")};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(99);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), side.read("out"),
+            side.read("err")};
+}
+
+// Every help the program has, asked either way, fits the 80 columns the programs need; a wrong
+// command line of each command says where its help is.
+TEST(ClubTool, EveryHelpFitsEightyColumnsAndEveryUsageErrorPointsToIt) {
+    struct Command {
+        std::vector<std::string> before;  // the command, if any
+        std::string usage;                // how its help begins
+        std::vector<std::string> wrong;   // a wrong command line of it
+    };
+    const std::vector<Command> commands = {
+        {{}, "Usage: vt-club COMMAND ...\n", {"frob"}},
+        {{"init"}, "Usage: vt-club COMMAND ...\n", {"init", "--frob"}},
+        {{"join", "DIR"}, "Usage: vt-club COMMAND ...\n", {"join", "DIR"}},
+        {{"status"}, "Usage: vt-club COMMAND ...\n", {"status"}},
+        {{"start"}, "Usage: vt-club COMMAND ...\n", {"start", "DIR"}},
+        {{"stop"}, "Usage: vt-club COMMAND ...\n", {"stop", "DIR"}},
+        {{"board"}, "Usage: vt-club board DIR [--listen ADDRESS:PORT]\n", {"board", "--frob"}},
+        {{"wsjtx"}, "Usage: vt-club wsjtx DIR [--listen ADDRESS:PORT]\n", {"wsjtx"}},
+    };
+    for (const auto& c : commands) {
+        const std::string name = c.before.empty() ? "vt-club" : c.before[0];
+        SCOPED_TRACE(name);
+        for (const char* ask : {"--help", "-h"}) {
+            std::vector<std::string> args = c.before;
+            args.emplace_back(ask);
+            const ToolRun h = run_built(args);
+            EXPECT_EQ(h.status, 0) << ask;
+            EXPECT_EQ(h.err, "") << ask;
+            EXPECT_EQ(h.out.rfind(c.usage, 0), 0u) << h.out;
+            std::istringstream lines(h.out);
+            for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+        }
+        const ToolRun w = run_built(c.wrong);
+        EXPECT_EQ(w.status, 2) << w.err;
+        const std::string help = c.usage.find("COMMAND") != std::string::npos
+                                     ? "vt-club --help"
+                                     : "vt-club " + name + " --help";
+        EXPECT_NE(w.err.find("\nTry '" + help + "' for more information.\n"), std::string::npos)
+            << w.err;
+        EXPECT_EQ(w.out, "");
+    }
 }
 
 // CLUB.DAT is this laptop's own but may be anything: it is told as what it is, and a FIFO or a

@@ -5,7 +5,8 @@
 # club folder has arrived. A call logged on one is a duplicate on the other once it has
 # arrived; with one Syncthing stopped both go on logging, and once it is back both copies are
 # the same, with no conflict file and nothing lost. A laptop that stops answering is shown
-# silent; B takes A's station over; vt-club stop and start bring A's Syncthing down and back.
+# silent; a new laptop C takes A's station over; vt-club stop and start bring B's Syncthing
+# down and back.
 # When the run fails, each Syncthing's own log is kept in the build's Testing folder.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"
@@ -16,12 +17,22 @@ a="$root/a/FD2027" b="$root/b/FD2027"
 . "$(dirname "$0")/syncthing_lib.sh"
 e2e_at_exit st_cleanup
 
-h1="$root/h1" h2="$root/h2"
-ST_LOG_HOMES="$h1 $h2" ST_KEEP_FOLDERS="$root/a $root/b"
+h1="$root/h1" h2="$root/h2" h3="$root/h3" c="$root/c/FD2027"
+ST_LOG_HOMES="$h1 $h2 $h3" ST_KEEP_FOLDERS="$root/a $root/b $root/c"
 e2e_at_exit st_keep_logs
+# A failed run shows both loggers' screens too.
+show_screens() {
+    [ "${status:-0}" = 0 ] && return 0
+    local n
+    for n in one two three; do echo "---- screen $n ----"; e2e_screen "$n" 2>/dev/null; done
+}
+e2e_at_exit show_screens
 l1=$(pick_port); g1=$(pick_port); l2=$(pick_port); g2=$(pick_port)
 make_home "$h1" "$g1" "$l1"
 make_home "$h2" "$g2" "$l2"
+# Its logs tell when it saw a change and scanned it: what a failed run needs to tell a change
+# not noticed from one not sent.
+export STTRACE=watchaggregator,scanner
 club_a() { VT_SYNCTHING_HOME=$h1 VT_MACHINE_ID=laptop-a "$E2E_BUILD/vt-club" "$@"; }
 club_b() { VT_SYNCTHING_HOME=$h2 VT_MACHINE_ID=laptop-b "$E2E_BUILD/vt-club" "$@"; }
 
@@ -30,8 +41,9 @@ club_b() { VT_SYNCTHING_HOME=$h2 VT_MACHINE_ID=laptop-b "$E2E_BUILD/vt-club" "$@
 out=$(club_a init "$a" --station STN1 --club "Test Club") || e2e_fail "init on laptop A: $out"
 ST_PIDS="$ST_PIDS $(st_pid "$h1")"
 id1=$(echo "$out" | sed -n 's/^Device ID *//p')
-# The address the ID@tcp://ADDRESS:PORT form needs: this laptop's, with the port it listens on.
-echo "$out" | grep "^Address" | grep -qv "@tcp://[0-9.]*:$l1\$" && e2e_fail "init's address: $out"
+# The ID@tcp://ADDRESS:PORT form the others can give: where it listens, here 127.0.0.1 only.
+[ "$(echo "$out" | grep "^Address")" = "Address      $id1@tcp://127.0.0.1:$l1" ] ||
+    e2e_fail "init's address: $out"
 printf '"Test Club"\r\n' >"$a/STN1/ClubName.DAT"
 # Laptop B, whose Syncthing already runs, joins: no station claimed before the club arrived.
 start_st "$h2"
@@ -131,23 +143,43 @@ grep -q "^STN2: laptop .*(laptop-b), silent$" "$root/status" &&
     { cat "$root/status"; e2e_fail "status does not call laptop B silent"; }
 echo "ok: a laptop heard nothing from for a minute is silent"
 
-# Laptop B replaces laptop A's station: refused unless told, then its claim reaches A.
+# Laptop A is gone (its logger ended, vt-club stop ends its Syncthing): a new laptop C takes
+# its station over by the README's steps, and names the club as the club does.
 e2e_type one END; e2e_keys one Enter
 e2e_wait one "Quit and Exit" && e2e_keys one Y
-club_b init "$b" --station STN1 >/dev/null 2>&1 && e2e_fail "another laptop's station taken without --take-over"
-club_b init "$b" --station STN1 --take-over >/dev/null || e2e_fail "--take-over refused"
-wait_for 30 grep -q laptop-b "$a/STN1/STATION.DAT" || e2e_fail "the new claim never reached laptop A"
-[ -z "$(find "$root" -name '*sync-conflict*')" ] || e2e_fail "the take-over made a conflict"
-echo "ok: a replacing laptop takes a station over"
-
-# vt-club stop ends A's Syncthing (as before a shut-down); vt-club start brings it back (as
-# after a reboot) and what B logged meanwhile arrives.
 club_a stop >"$root/stop" || e2e_fail "stop: $(cat "$root/stop")"
 wait_for 10 st_gone "$h1" || e2e_fail "vt-club stop left syncthing running"
-log_contact two QQ4DDD 2AON
-club_a start >"$root/start" || e2e_fail "start: $(cat "$root/start")"
-grep -q "its log: $h1/syncthing.log" "$root/start" || e2e_fail "start: $(cat "$root/start")"
-ST_PIDS="$ST_PIDS $(st_pid "$h1")"
-wait_for 60 grep -q QQ4DDD "$a/STN2/40-SSB.BND" || e2e_fail "nothing arrived after vt-club start"
+l3=$(pick_port); g3=$(pick_port)
+make_home "$h3" "$g3" "$l3"
+club_c() { VT_SYNCTHING_HOME=$h3 VT_MACHINE_ID=laptop-c "$E2E_BUILD/vt-club" "$@"; }
+out=$(club_c init "$c") || e2e_fail "init on laptop C: $out"
+ST_PIDS="$ST_PIDS $(st_pid "$h3")"
+id3=$(echo "$out" | sed -n 's/^Device ID *//p')
+club_c join "$c" "$id2@tcp://127.0.0.1:$l2" >/dev/null || e2e_fail "join on C"
+club_b join "$b" "$id3@tcp://127.0.0.1:$l3" >/dev/null || e2e_fail "join on B"
+out=$(club_c init "$c" --station STN1 2>&1) && e2e_fail "another laptop's station taken without --take-over"
+# C's Syncthing fetches the club folder from the join on: by then STN1's band files may be here
+# and its STATION.DAT not yet, and the name is refused as taken all the same.
+echo "$out" | grep -Eq "station STN1 (belongs to laptop laptop-a|is in the club already \(its band)" ||
+    e2e_fail "C's refusal: $out"
+club_c init "$c" --station STN1 --take-over >/dev/null || e2e_fail "--take-over refused"
+grep -q '^"Test Club"' "$c/CLUB.DAT" || e2e_fail "C's club name: $(cat "$c/CLUB.DAT")"
+cmp -s "$b/STN1/40-SSB.BND" "$c/STN1/40-SSB.BND" || e2e_fail "C claimed STN1 before its log arrived"
+wait_for 30 grep -q laptop-c "$b/STN1/STATION.DAT" || e2e_fail "the new claim never reached laptop B"
+e2e_start three "$c/STN1" VT-COLOR VT_SOUND=off VT_PRINTER=none VT_MACHINE_ID=laptop-c
+resume three
+log_contact three QQ5EEE 1ANH
+wait_for 30 grep -q QQ5EEE "$b/STN1/40-SSB.BND" || e2e_fail "C's contact never reached B"
+[ -z "$(find "$root" -name '*sync-conflict*')" ] || e2e_fail "the take-over made a conflict"
+echo "ok: a new laptop takes a station over and goes on with its log"
+
+# B stopped and started again (as over a reboot): what C logged meanwhile arrives.
+club_b stop >"$root/stop" || e2e_fail "stop: $(cat "$root/stop")"
+wait_for 10 st_gone "$h2" || e2e_fail "vt-club stop left syncthing running"
+log_contact three QQ6FFF 2AON
+club_b start >"$root/start" || e2e_fail "start: $(cat "$root/start")"
+grep -q "its log: $h2/syncthing.log" "$root/start" || e2e_fail "start: $(cat "$root/start")"
+ST_PIDS="$ST_PIDS $(st_pid "$h2")"
+wait_for 60 grep -q QQ6FFF "$b/STN1/40-SSB.BND" || e2e_fail "nothing arrived after vt-club start"
 echo "ok: vt-club stop and start"
 echo "PASS"

@@ -12,9 +12,12 @@
 st_fail() { echo "FAIL: $*"; exit 1; }
 
 ST_PIDS=""
+# The ports picked so far: $$ is the script's own in every subshell.
+ST_PICKED_PORTS="${E2E_ROOT:-${TMPDIR:-/tmp}}/vt-picked-ports-$$"
 # Ends every Syncthing process this run started, by its id.
 st_cleanup() {
     local p
+    rm -f "$ST_PICKED_PORTS"
     for p in $ST_PIDS; do kill "$p" 2>/dev/null; done
     for p in $ST_PIDS; do
         for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
@@ -42,12 +45,21 @@ st_keep_logs() {
     done
 }
 
-port_free() { ! ss -Htln "sport = :$1" 2>/dev/null | grep -q .; }
-# Never one already picked in this run: the instances bind theirs only when they start.
-# Called as $(pick_port), so the picks are kept in a file, not a variable.
+# A port no socket uses, in any state: a connection's own end holds one too.
+port_free() { ! ss -Htan "sport = :$1" 2>/dev/null | grep -q .; }
+# Below the kernel's range of ephemeral ports: a port picked inside it can be taken, between
+# the pick and the instance's start, by the local end of any connection made meanwhile (every
+# `syncthing cli` call makes one), and the instance then fails to listen. Never one already
+# picked in this run: the instances bind theirs only when they start. Called as $(pick_port),
+# so the picks are kept in a file, not a variable.
 pick_port() {
-    local p=$(( 20000 + (RANDOM % 20000) )) picked="$E2E_ROOT/picked-ports"
-    while ! port_free "$p" || grep -qx "$p" "$picked" 2>/dev/null; do p=$((p + 1)); done
+    local low picked=$ST_PICKED_PORTS
+    read -r low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || low=32768
+    [ "$low" -gt 12000 ] 2>/dev/null || low=32768
+    local p=$(( 10000 + RANDOM % (low - 10000) ))
+    while ! port_free "$p" || grep -qx "$p" "$picked" 2>/dev/null; do
+        p=$(( p + 1 < low ? p + 1 : 10000 ))
+    done
     echo "$p" >>"$picked"
     echo "$p"
 }

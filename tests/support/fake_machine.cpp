@@ -38,6 +38,7 @@ void FakeClock::advance(double seconds) {
 
 Key FakeKeyboard::poll(int max_wait_ms) {
     ++polls;
+    if (on_poll) on_poll();
     double wait = max_wait_ms / 1000.0;
     if (script_.empty()) {
         // A key read ahead may still be on its way through the program: idle a little

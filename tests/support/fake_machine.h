@@ -71,6 +71,8 @@ class FakeKeyboard : public Keyboard {
     FakeKeyboard& then(std::function<void()> action);
     bool empty() const { return script_.empty(); }
     int polls = 0;
+    // Called at each poll before anything else: what the screen shows at each wait.
+    std::function<void()> on_poll;
     // Whether keys read ahead (during a tone, say) are still waiting to be handled; the run
     // ends only when nothing is left.
     std::function<bool()> keys_waiting;
