@@ -12,7 +12,7 @@
 set -e
 build="g++ cmake make libncurses-dev libcpp-httplib-dev pkg-config libssl-dev"
 test="libgtest-dev libgmock-dev libbenchmark-dev tmux syncthing clang libclang-rt-dev clang-format
-      clang-tidy chromium python3 libhamlib-utils cups cups-bsd"
+      clang-tidy chromium python3 libhamlib-utils cups cups-bsd iproute2"
 package="dpkg-dev file lintian desktop-file-utils man-db"
 
 want=""

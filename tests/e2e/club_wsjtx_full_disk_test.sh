@@ -11,7 +11,7 @@ e2e_at_exit 'umount -l "$dir" 2>/dev/null'
 for i in $(seq 100 285); do printf 'QA%-6s1A-ON    10:00' "$i"; done >"$dir/20-DIG.BND"
 first=$(cat "$dir/20-DIG.BND")
 
-port=$(awk 'BEGIN { srand(); print 20000 + int(rand() * 20000) }')
+port=$(e2e_udp_port)
 cat >"$dir/bridge.sh" <<SCRIPT
 #!/bin/sh
 echo \$\$ >"$dir/bridge.pid"

@@ -15,7 +15,7 @@ mkdir "$club/STN1" "$club/FT8"
 printf '"STN1"\r\n"laptop-a"\r\n' >"$club/STN1/STATION.DAT"
 e2e_contest "$club/STN1" "Test Club" 20-DIG 43200
 
-port=$(awk 'BEGIN { srand(); print 20000 + int(rand() * 20000) }')
+port=$(e2e_udp_port)
 # The bridge through a wrapper that leaves its process id: exec keeps it.
 cat >"$club/bridge.sh" <<SCRIPT
 #!/bin/sh

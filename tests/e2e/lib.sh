@@ -142,6 +142,20 @@ e2e_untraced() {
 }
 
 # Polls of 50 ms in SECONDS, which may have a fraction (0.2).
+# A UDP port no socket holds, below the kernel's ephemeral range (a port inside it can be
+# taken by any connection's own end meanwhile). Bash's RANDOM, not awk's srand(): that seeds
+# with the second, so two tests started in the same second picked the same port.
+e2e_udp_port() {
+    local low p
+    read -r low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || low=32768
+    [ "$low" -gt 12000 ] 2>/dev/null || low=32768
+    p=$(( 10000 + RANDOM % (low - 10000) ))
+    while ss -Huan "sport = :$p" 2>/dev/null | grep -q .; do
+        p=$(( p + 1 < low ? p + 1 : 10000 ))
+    done
+    echo "$p"
+}
+
 e2e_tries() { awk -v s="$1" 'BEGIN { t = int(s * 20); print (t < 1 ? 1 : t) }'; }
 
 e2e_fail() {
