@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the terminal emulator pays while the logger idles at the call-sign prompt: the CPU share
 # of xterm (on a virtual X server, Xvfb) and of a tmux server, each against the same emulator
 # showing `cat` (which writes nothing), over SECONDS. Figures only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real logger on a pseudo-terminal and prints what an operator's laptop pays for it:
 // idle CPU share, terminal bytes and updates at the call-sign prompt, key-to-echo latency, a long
 // paste, start-up and loading times, peak memory. Figures only; nothing here passes or fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A club of stations: one club folder, kept identical on every laptop by a replication engine,
 // holding one folder per station. Each station folder has one writer, the laptop that claimed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a club folder holds, as every program sees it: the logger (its duplicate check and its
 // totals), vt-export and vt-club all take the stations of a club from here, so that the totals

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Read-only access to folders the programs do not own: the club's replicas of other laptops'
 // station folders. Nothing here follows a link (but where asked for the club folder itself),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logging program: one flow of stages over one program state. Each stage returns the stage
 // it continues at; a function-key handler or the error trap that continues elsewhere throws

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keys, waits and function keys as events. Every poll and every timed wait first shows the
 // screen, then serves an armed function key once (never while that key's own handler runs);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The machine the programs run on, as one bundle: the real side on a Linux terminal, the fake
 // side in tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The terminal as it was found, and the promise to give it back on every way out: a normal
 // end, an exception, a signal that ends the program (SIGTERM, SIGHUP, SIGINT, SIGQUIT) and a

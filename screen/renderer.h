@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bytes that turn what a terminal shows into the next frame, as a pure function: no
 // terminal, no curses screen, only terminfo's strings. Per run of changed cells it takes the

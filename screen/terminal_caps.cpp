@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Terminfo's strings for the renderer. Kept apart: the curses headers define macros that would
 // clash with our own names.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text screen on a real terminal: the cells of the model in their colours, the cursor, and
 // the border colour as the margin when the terminal is larger than 80 x 25 (the screen is

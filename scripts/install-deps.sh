@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages a purpose needs, only those that are missing:
 #   build    what `make run` needs: a compiler, CMake, make and ncurses (and the HTTP library
 #            vt-club's scoreboard is built with, found by pkg-config, with its OpenSSL)

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The WSJT-X bridge on a full disk: the contact is said not written yet, nothing partial is in
 # the band file, and once there is room it is written, once, and its line printed.
 . "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The digital laptop as a club station, on one machine: vt-club wsjtx in station FT8 and a
 # logger in station STN1 on 20-DIG. A contact WSJT-X logs (both its messages) is written once
 # at FT8, refused as a duplicate at STN1 within 2 seconds, and counted in STN1's grand total;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for end-to-end tests: the real programs run in a detached tmux session of exactly
 # 80 x 25, keys are sent to them and the screen is read back. Source it from a test script:
 #

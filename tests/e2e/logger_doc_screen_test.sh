@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The operator's guide (DOC) is shown in the logger's own screen: after the guide and END the
 # shell's screen is as the logger found it, with the pager by default (more) and with one that
 # switches screens itself (less).

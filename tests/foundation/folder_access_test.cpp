@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two sides of the replicas' folders: the disk's, and the fake machine's in memory, which
 // the club's tests and its fuzz target stand on. The same changes made on both must look the
 // same through the interface, or a test in memory proves nothing of the disk.

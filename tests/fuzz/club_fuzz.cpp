@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The club's reading of the other stations' files, which come from other laptops and may be
 // anything: band files of any size and bytes, STATION.DAT and CLUB.DAT of any bytes, station
 // folders of any name, files replaced by rename, written in place, grown, cut, made huge, turned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A whole Field Day of a club as the logger at STN1 sees it: 20 other stations log for 27
 // hours, their band files arriving by rename every few seconds as the replication engine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A club of stations: each station folder inside the club folder, the other stations' files
 // replicas that appear, grow, shrink and vanish while the logger runs.
 #include <cstdlib>

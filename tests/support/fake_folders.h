@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fake machine's folders of replicas: a tree in memory under a root path, changed by the
 // test as the replication engine or a hostile laptop would change a disk. Its clock only moves

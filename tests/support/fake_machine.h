@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fake machine for tests: a temporary contest folder, scripted keys with pauses, a clock
 // that advances with every poll, recorded tones, a recording printer that fails on cue, and
