@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands an operator or CI needs: `make run` and `make test`.
 BUILD   ?= build
 ASAN    ?= build-asan

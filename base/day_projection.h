@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 24-hour projection of the logger's rate display, for every program that shows it.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A run-time failure, numbered as the programs' error traps expect:
 // 5 illegal function call, 6 overflow, 24 device time-out, 25 device fault,

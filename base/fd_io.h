@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes and flushes on file descriptors, and the calls on names of files, as every part of the
 // programs makes them: an interrupted call is made again, a short write goes on where it

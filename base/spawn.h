@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Starting another program, as both programs' print commands, pagers and viewers are started.
 #include <signal.h>

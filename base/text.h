@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text helpers every layer uses on names and fields, in ASCII only: a call sign, a file name or
 // a section is never anything else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 namespace vt {
 // The PC timer ticks 18.2 times a second; durations of tones and waits are given in ticks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The club board: the figures of 20 stations of 3,000 contacts each, read the first time and
 // refreshed with nothing or one contact new; the size of the page and the figures for a club
 // of 10,000 contacts; and the board's CPU and memory while 50 pages ask for the figures at

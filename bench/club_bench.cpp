@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The club's duplicate check at a call-sign prompt: 20, 200 and 2,000 other stations (the first
 // of 3,000 contacts each, the others of 300: the club's contacts grow less than its stations),
 // read once, then refreshed at every prompt with nothing or one contact new.

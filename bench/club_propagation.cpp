@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time from a contact's record on stable storage at one laptop to its being found as a
 // duplicate at another: writes N records into STATION_A's band file the way the logger does
 // and polls, as the logger at the other laptop would at its prompt, until each is found there.

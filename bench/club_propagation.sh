@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Propagation between two laptops of a club, each a Syncthing instance on this machine set up
 # by vt-club: the time from a record on stable storage at one to its being found as a
 # duplicate at the other. Usage: bench/club_propagation.sh [build folder] [contacts]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the figures of the endurance run: a 27-hour Field Day on the fake machine, with per
 // simulated hour the contacts logged, resident memory, heap in use and open files, then the
 // totals and the run time; then a club's day of 20 stations. Figures only; the endurance tests

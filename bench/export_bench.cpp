@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long vt-export takes over a club's Field Day (6 stations, 10 band files each, 1,000
 // contacts a band file: 60,000 contacts) and how much memory it needs per contact. Reports its
 // figures; asserts nothing.

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real logger on a pseudo-terminal and prints what an operator's laptop pays for it:
-// idle CPU share and terminal bytes at the call-sign prompt, key-to-echo latency, a long paste,
-// start-up and loading times, peak memory. Figures only; nothing here passes or fails.
+// idle CPU share, terminal bytes and updates at the call-sign prompt, key-to-echo latency, a long
+// paste, start-up and loading times, peak memory. Figures only; nothing here passes or fails.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -95,13 +96,14 @@ struct Child {
     }
 };
 
-Child start(const std::string& program, const std::string& folder, const std::string& rig = "") {
+Child start(const std::string& program, const std::string& folder, const std::string& rig = "",
+            const char* term = "xterm-256color") {
     Child c;
     winsize ws{25, 80, 0, 0};
     c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
     if (c.pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
-        setenv("TERM", "xterm-256color", 1);
+        setenv("TERM", term, 1);
         setenv("VT_SOUND", "off", 1);
         setenv("VT_PRINTER", "none", 1);
         if (!rig.empty()) setenv("VT_RIG", rig.c_str(), 1);
@@ -180,6 +182,93 @@ struct SlowRadio {
     }
 };
 
+// What an idle stretch at the prompt costs: the program's CPU share, the terminal bytes and
+// the updates a second. An update is a burst of output after a quiet moment: each one wakes
+// the terminal emulator.
+struct Idle {
+    double cpu_share = 0, bytes_per_second = 0, updates_per_second = 0;
+};
+Idle idle_for(Child& c, double seconds) {
+    const double cpu0 = c.cpu_seconds();
+    const size_t bytes0 = c.out.size();
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    int updates = 0;
+    auto last_output = Clock::now() - std::chrono::seconds(1);
+    while (Clock::now() < end) {
+        if (c.pump(100) == 0) continue;
+        if (Clock::now() - last_output > std::chrono::milliseconds(50)) ++updates;
+        last_output = Clock::now();
+    }
+    Idle i;
+    i.cpu_share = (c.cpu_seconds() - cpu0) / seconds * 100.0;
+    i.bytes_per_second = static_cast<double>(c.out.size() - bytes0) / seconds;
+    i.updates_per_second = updates / seconds;
+    return i;
+}
+
+// Started in `folder` and answered up to the call-sign prompt, settled there.
+bool at_prompt(Child& c) {
+    if (!c.wait_for("PRINTER", 0, 10)) return false;
+    c.send("\r");
+    if (!c.wait_for("clocks", 0, 10)) return false;
+    const size_t mark = c.out.size();
+    c.send("\r");
+    if (!c.wait_for("F1=Help", mark, 10)) return false;
+    for (int i = 0; i < 20; ++i) c.pump(50);
+    return true;
+}
+
+// Hamlib's own daemon with its dummy radio (rigctld -m 1) on a free port of 127.0.0.1, when
+// it is installed; ended by its process id.
+struct DummyRigctld {
+    pid_t pid = -1;
+    int port = 0;
+    DummyRigctld() {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(s, reinterpret_cast<sockaddr*>(&a), len) == 0 &&
+            ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+        ::close(s);
+        if (port == 0) return;
+        pid = fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string p = std::to_string(port);
+            execlp("rigctld", "rigctld", "-m", "1", "-T", "127.0.0.1", "-t", p.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Up once it takes a connection.
+        for (int i = 0; i < 50; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const bool up = ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            ::close(c);
+            int st = 0;
+            if (up) return;
+            if (waitpid(pid, &st, WNOHANG) == pid) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        stop();
+    }
+    bool running() const { return pid > 0; }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        pid = -1;
+    }
+    ~DummyRigctld() { stop(); }
+    DummyRigctld(const DummyRigctld&) = delete;
+    DummyRigctld& operator=(const DummyRigctld&) = delete;
+};
+
 // Key to echo at the call-sign prompt, in ms, sorted: a letter and its rubout, `n` keys.
 std::vector<double> echo_times(Child& c, int n) {
     std::vector<double> lat;
@@ -229,20 +318,9 @@ int main(int argc, char** argv) {
     // Idle at the prompt, then key to echo.
     std::string small = folder_with(3);
     c = start(program, small);
-    c.wait_for("PRINTER", 0, 10);
-    c.send("\r");
-    c.wait_for("clocks", 0, 10);
-    mark = c.out.size();
-    c.send("\r");
-    c.wait_for("F1=Help", mark, 10);
-    for (int i = 0; i < 20; ++i) c.pump(50);  // settle
-    const double idle_seconds = 10;
-    double cpu0 = c.cpu_seconds();
-    size_t bytes0 = c.out.size();
-    auto idle_end = Clock::now() + std::chrono::duration<double>(idle_seconds);
-    while (Clock::now() < idle_end) c.pump(100);
-    double cpu_share = (c.cpu_seconds() - cpu0) / idle_seconds * 100.0;
-    double bytes_per_second = static_cast<double>(c.out.size() - bytes0) / idle_seconds;
+    at_prompt(c);
+    const double idle_seconds = 30;  // a minute's turn of the clock falls in about half the runs
+    const Idle idle = idle_for(c, idle_seconds);
 
     std::vector<double> lat;
     for (int i = 0; i < 1000; ++i) {
@@ -273,46 +351,93 @@ int main(int argc, char** argv) {
     double paste_seconds = secs(Clock::now() - p0);
     long peak = c.peak_kb();
     stop(c);
+
+    // The idle bytes on each kind of terminal, 10 s each.
+    std::string by_term;
+    for (const char* term : {"xterm-256color", "xterm", "screen", "linux", "vt220"}) {
+        c = start(program, small, "", term);
+        at_prompt(c);
+        const Idle on_term = idle_for(c, 10);
+        char figure[64];
+        std::snprintf(figure, sizeof figure, " %s %.1f", term, on_term.bytes_per_second);
+        by_term += figure;
+        stop(c);
+    }
     std::filesystem::remove_all(small);
 
-    // The same prompt with a radio whose daemon takes 1.2 s for every answer: the keys' echo
-    // does not wait for it.
-    SlowRadio radio(1.2);
+    // The same prompt with a radio whose daemon answers at once: asked twice a second, the
+    // same answer each time, nothing on the screen changes.
+    SlowRadio prompt_radio(0);
     std::string with_radio = folder_with(3);
+    c = start(program, with_radio, "rigctld:127.0.0.1:" + std::to_string(prompt_radio.port));
+    at_prompt(c);
+    const bool prompt_shown = c.wait_for("14.250 USB", 0, 10);
+    for (int i = 0; i < 20; ++i) c.pump(50);
+    const Idle radio_idle = idle_for(c, idle_seconds);
+    stop(c);
+
+    // And with a daemon that takes 1.2 s for every answer: the keys' echo does not wait for it.
+    SlowRadio radio(1.2);
     c = start(program, with_radio, "rigctld:127.0.0.1:" + std::to_string(radio.port));
-    c.wait_for("PRINTER", 0, 10);
-    c.send("\r");
-    c.wait_for("clocks", 0, 10);
-    mark = c.out.size();
-    c.send("\r");
-    c.wait_for("F1=Help", mark, 10);
-    const bool radio_shown = c.wait_for("14.250 USB", mark, 10);
-    const double cpu_radio0 = c.cpu_seconds();
-    const auto radio_idle0 = Clock::now();
-    while (secs(Clock::now() - radio_idle0) < idle_seconds) c.pump(100);
-    const double radio_cpu_share = (c.cpu_seconds() - cpu_radio0) / idle_seconds * 100.0;
+    at_prompt(c);
+    const bool radio_shown = c.wait_for("14.250 USB", 0, 10);
+    const Idle slow_idle = idle_for(c, idle_seconds);
     const std::vector<double> radio_lat = echo_times(c, 400);
     stop(c);
+
+    // Hamlib's dummy radio through the real rigctld.
+    DummyRigctld dummy;
+    Idle dummy_idle;
+    bool dummy_shown = false;
+    if (dummy.running()) {
+        c = start(program, with_radio, "rigctld:127.0.0.1:" + std::to_string(dummy.port));
+        at_prompt(c);
+        dummy_shown = c.wait_for("145.000 FM", 0, 10);
+        for (int i = 0; i < 20; ++i) c.pump(50);
+        dummy_idle = idle_for(c, idle_seconds);
+        stop(c);
+        dummy.stop();
+    }
     std::filesystem::remove_all(with_radio);
 
     std::printf("program                         %s\n", program.c_str());
     std::printf("start to first question         %.3f s\n", to_question);
     std::printf("load 9,999 contacts to prompt   %.3f s (includes the %.2f s opening sweep)\n",
                 load, 3.06 / 18.2);
-    std::printf("idle CPU at the call prompt     %.3f %% of one core over %.0f s\n", cpu_share,
+    std::printf("idle CPU at the call prompt     %.3f %% of one core over %.0f s\n", idle.cpu_share,
                 idle_seconds);
-    std::printf("terminal bytes per idle second  %.1f\n", bytes_per_second);
+    std::printf("terminal bytes per idle second  %.1f\n", idle.bytes_per_second);
+    std::printf("updates per idle second         %.1f\n", idle.updates_per_second);
+    std::printf("idle bytes per second by TERM  %s\n", by_term.c_str());
     std::printf("key to echo, median             %.2f ms (the key click of 0.2 ticks is %.1f ms)\n",
                 lat[lat.size() / 2], 0.2 / 18.2 * 1000);
     std::printf("key to echo, 99th percentile    %.2f ms\n", lat[lat.size() * 99 / 100]);
     std::printf("paste of 10,000 characters      %.3f s to the contact on disk\n", paste_seconds);
     std::printf("peak resident memory            %.1f MB\n", peak / 1024.0);
+    std::printf("with a radio answering at once  %s\n",
+                prompt_shown ? "(its frequency shown)" : "(its frequency NOT shown)");
+    std::printf("  idle CPU at the call prompt   %.3f %% of one core over %.0f s\n",
+                radio_idle.cpu_share, idle_seconds);
+    std::printf("  terminal bytes, updates       %.1f a second, %.1f a second\n",
+                radio_idle.bytes_per_second, radio_idle.updates_per_second);
     std::printf("with a radio answering in 1.2 s %s\n",
                 radio_shown ? "(its frequency shown)" : "(its frequency NOT shown)");
     std::printf("  idle CPU at the call prompt   %.3f %% of one core over %.0f s\n",
-                radio_cpu_share, idle_seconds);
+                slow_idle.cpu_share, idle_seconds);
+    std::printf("  terminal bytes, updates       %.1f a second, %.1f a second\n",
+                slow_idle.bytes_per_second, slow_idle.updates_per_second);
     std::printf("  key to echo, median           %.2f ms\n", radio_lat[radio_lat.size() / 2]);
     std::printf("  key to echo, 99th percentile  %.2f ms\n",
                 radio_lat[radio_lat.size() * 99 / 100]);
+    if (dummy_shown) {
+        std::printf("with rigctld -m 1 (dummy radio)\n");
+        std::printf("  idle CPU at the call prompt   %.3f %% of one core over %.0f s\n",
+                    dummy_idle.cpu_share, idle_seconds);
+        std::printf("  terminal bytes, updates       %.1f a second, %.1f a second\n",
+                    dummy_idle.bytes_per_second, dummy_idle.updates_per_second);
+    } else {
+        std::printf("with rigctld -m 1                %s\n",
+                    dummy.port == 0 ? "(no free port)" : "(not installed, or nothing shown)");
+    }
     return 0;
 }

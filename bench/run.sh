@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prints the performance figures of the README: the logger on a pseudo-terminal, then the sort
 # program's benchmark. Usage: bench/run.sh [build folder]
 set -e

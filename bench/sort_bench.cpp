@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long SORT-VT takes to load, sort and print a full band file (9,999 contacts) to a file
 // printer, and how much memory it needs. Prints its figures; asserts nothing.
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The machine clock, kept on UTC. The programs read seconds since midnight (in whole ticks),
 // the time of day and the date, and may set the time of day; setting moves an offset and never

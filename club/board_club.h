@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The club reader as the board uses it, apart from the export's headers (the two name some
 // of the club's files alike).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The club's figures as the board shows them: read with the club reader, scored by the
 // export's rule, projected as the logger projects. No HTTP here.

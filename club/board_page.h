@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The board's one page: its markup, style and script in the program, nothing fetched from
 // elsewhere (the field has no internet).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `vt-club board`: the club's figures served read-only over HTTP to phones and a big screen on
 // the field's network.

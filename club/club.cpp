@@ -1,12 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "club/club.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,14 +9,6 @@
 namespace vt {
 
 namespace {
-
-long long mtime_ns(const struct stat& st) {
-    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-}
-
-bool stat_nofollow(const std::string& path, struct stat& st) {
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 std::uint64_t call_key(std::string_view call) {
     char packed[8];
@@ -61,6 +48,10 @@ std::string station_claim_text(const StationClaim& claim) {
 }
 
 std::unique_ptr<Club> Club::of(const std::string& station_folder) {
+    return of(station_folder, real_folders());
+}
+
+std::unique_ptr<Club> Club::of(const std::string& station_folder, const FolderAccess& files) {
     std::error_code ec;
     const std::filesystem::path here = std::filesystem::absolute(station_folder, ec);
     if (ec) return nullptr;
@@ -68,32 +59,36 @@ std::unique_ptr<Club> Club::of(const std::string& station_folder) {
     if (station.has_filename() == false) station = station.parent_path();
     const std::filesystem::path club = station.parent_path();
     if (club.empty() || club == station) return nullptr;
-    if (!ContestDir(club.string()).exists(club_marker_file)) return nullptr;
-    return std::unique_ptr<Club>(new Club(club.string(), station.filename().string()));
+    if (!find_club_file(club.string(), club_marker_file, files)) return nullptr;
+    return std::unique_ptr<Club>(new Club(club.string(), station.filename().string(), files));
 }
 
 std::unique_ptr<Club> Club::reader_of(const std::string& folder) {
+    return reader_of(folder, real_folders());
+}
+
+std::unique_ptr<Club> Club::reader_of(const std::string& folder, const FolderAccess& files) {
     std::error_code ec;
     std::filesystem::path here = std::filesystem::absolute(folder, ec).lexically_normal();
     if (ec) return nullptr;
     if (!here.has_filename()) here = here.parent_path();
-    if (ContestDir(here.string()).exists(club_marker_file))
-        return std::unique_ptr<Club>(new Club(here.string(), ""));
-    std::unique_ptr<Club> one(new Club(here.parent_path().string(), ""));
+    if (find_club_file(here.string(), club_marker_file, files))
+        return std::unique_ptr<Club>(new Club(here.string(), "", files));
+    std::unique_ptr<Club> one(new Club(here.parent_path().string(), "", files));
     one->only_ = here.filename().string();
     return one;
 }
 
-Club::Club(std::string folder, std::string station)
-    : folder_(std::move(folder)), station_(std::move(station)) {
+Club::Club(std::string folder, std::string station, const FolderAccess& files)
+    : files_(&files), folder_(std::move(folder)), station_(std::move(station)) {
     own_.name = station_;
     own_.path = folder_ + "/" + station_;
 }
 
 std::string Club::club_name() const {
-    auto found = ContestDir(folder_).find(club_marker_file);
+    auto found = find_club_file(folder_, club_marker_file, *files_);
     if (!found) return {};
-    auto text = read_small_file(folder_ + "/" + *found);
+    auto text = read_small_file(folder_ + "/" + *found, max_state_file_bytes, *files_);
     if (!text) return {};
     auto items = state_items(*text);
     return items.empty() ? std::string() : items.front();
@@ -101,41 +96,9 @@ std::string Club::club_name() const {
 
 namespace {
 
-long long ctime_ns(const struct stat& st) {
-    return static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
-}
-
-long long now_ns() {
-    struct timespec t {};
-    ::clock_gettime(CLOCK_REALTIME, &t);
-    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
-
 // A folder's times move in the file system's ticks (up to 2 s on some): a listing taken within
 // that of the folder's last change may miss a change made in the same tick.
 constexpr long long time_tick_ns = 2000000000LL;
-
-// The bytes of an open band file, one more than the cap at most; nothing when it fails.
-std::optional<std::string> read_capped(int fd, long long size_hint) {
-    std::string bytes;
-    bytes.resize(static_cast<size_t>(
-        std::clamp<long long>(size_hint, 0, static_cast<long long>(max_band_file_bytes)) + 1));
-    size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (bytes.size() > max_band_file_bytes) break;  // grown past the cap meanwhile
-            bytes.resize(std::min(bytes.size() * 2, max_band_file_bytes + 1));
-        }
-        const ssize_t n =
-            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
-}
 
 }  // namespace
 
@@ -154,18 +117,18 @@ bool Club::refresh() {
 
 // The club folder's station folders, listed again only when the folder changed.
 bool Club::list_club() {
-    struct stat st {};
-    if (::stat(folder_.c_str(), &st) != 0) {
+    const auto st = files_->status(folder_, true);
+    if (!st) {
         const bool had = !others_.empty();
         others_.clear();
         club_listed_ = {};
         return had;
     }
-    if (club_listed_.still(mtime_ns(st))) return false;
-    club_listed_ = {mtime_ns(st), now_ns()};
+    if (club_listed_.still(st->mtime_ns)) return false;
+    club_listed_ = {st->mtime_ns, files_->now_ns()};
     std::map<std::string, Station> found;
     bool changed = false;
-    for (auto& name : club_subfolders(folder_)) {
+    for (auto& name : club_subfolders(folder_, *files_)) {
         if (name == station_ || (!only_.empty() && name != only_)) continue;
         auto old = others_.find(name);
         if (old != others_.end()) {
@@ -184,31 +147,30 @@ bool Club::list_club() {
     return changed;
 }
 
-bool Club::refresh_station(Station& st, bool own) {
+bool Club::refresh_station(Station& st, bool own) const {
     bool changed = false;
-    struct stat ds {};
-    if (::lstat(st.path.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) {
+    const auto ds = files_->status(st.path);
+    if (!ds || ds->kind != EntryKind::folder) {
         changed = st.counts;
         st.counts = false;
         st.bands.clear();
         st.conflicts.clear();
         st.listed = {};
-    } else if (!st.listed.still(mtime_ns(ds))) {
+    } else if (!st.listed.still(ds->mtime_ns)) {
         changed = list_station(st, std::filesystem::path(st.path).parent_path().string(), own);
     }
     if (!own) {
         // Checked at every refresh, listed or not: another copying tool may write in place.
         for (auto it = st.bands.begin(); it != st.bands.end();) {
-            struct stat fs {};
-            if (::lstat((st.path + "/" + it->second.name).c_str(), &fs) != 0 ||
-                !S_ISREG(fs.st_mode)) {
+            const auto fs = files_->status(st.path + "/" + it->second.name);
+            if (!fs || fs->kind != EntryKind::file) {
                 changed |= !it->second.records.empty();
                 it = st.bands.erase(it);
                 continue;
             }
             BandData& b = it->second;
-            if (fs.st_size != b.size || fs.st_ino != b.inode || mtime_ns(fs) != b.mtime_ns ||
-                ctime_ns(fs) != b.ctime_ns)
+            if (fs->size != b.size || fs->inode != b.inode || fs->mtime_ns != b.mtime_ns ||
+                fs->ctime_ns != b.ctime_ns)
                 changed |= refresh_band(st, b);
             ++it;
         }
@@ -218,9 +180,9 @@ bool Club::refresh_station(Station& st, bool own) {
 }
 
 // Takes up a new listing of the station's folder; the band files' data is kept by name.
-bool Club::list_station(Station& st, const std::string& club, bool own) {
-    const long long at = now_ns();
-    auto f = read_club_station(club, std::filesystem::path(st.path).filename().string());
+bool Club::list_station(Station& st, const std::string& club, bool own) const {
+    const long long at = files_->now_ns();
+    auto f = read_club_station(club, std::filesystem::path(st.path).filename().string(), *files_);
     if (!f) {
         const bool had = st.counts;
         st.counts = false;
@@ -259,19 +221,19 @@ bool Club::list_station(Station& st, const std::string& club, bool own) {
 }
 
 // The station's start, re-read whenever its file is written again.
-void Club::refresh_start(Station& st) {
-    struct stat ss {};
+void Club::refresh_start(Station& st) const {
     const std::string start_path = st.path + "/" + start_time_file;
-    if (stat_nofollow(start_path, ss) && S_ISREG(ss.st_mode)) {
-        if (mtime_ns(ss) != st.start_mtime_ns) {
-            st.start_mtime_ns = mtime_ns(ss);
+    const auto ss = files_->status(start_path);
+    if (ss && ss->kind == EntryKind::file) {
+        if (ss->mtime_ns != st.start_mtime_ns) {
+            st.start_mtime_ns = ss->mtime_ns;
             st.start.reset();
-            if (auto text = read_small_file(start_path)) {
+            if (auto text = read_small_file(start_path, max_state_file_bytes, *files_)) {
                 auto items = state_items(*text);
                 if (!items.empty() &&
                     items[0].find_first_not_of(" 0123456789.") == std::string::npos) {
                     double v = leading_number(items[0]);
-                    if (v >= 0 && v < 86400) st.start = Start{v, mtime_ns(ss)};
+                    if (v >= 0 && v < 86400) st.start = Start{v, ss->mtime_ns};
                 }
             }
         }
@@ -281,7 +243,7 @@ void Club::refresh_start(Station& st) {
     }
 }
 
-bool Club::refresh_band(const Station& st, BandData& b) {
+bool Club::refresh_band(const Station& st, BandData& b) const {
     const bool was_too_large = b.too_large;
     b.too_large = false;
     switch (read_band(st, b)) {
@@ -302,27 +264,18 @@ bool Club::refresh_band(const Station& st, BandData& b) {
 // Reads the file whole, within the cap. The records read before are indexed again only when
 // the file no longer begins with them: a kill, a correction, a file replaced by another.
 // Failed when it could not be read or is too large (b.too_large then).
-Club::Read Club::read_band(const Station& st, BandData& b) {
-    int fd;
-    do
-        fd = ::open((st.path + "/" + b.name).c_str(),
-                    O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+Club::Read Club::read_band(const Station& st, BandData& b) const {
+    auto file = files_->read(st.path + "/" + b.name, max_band_file_bytes);
+    if (!file) {
         b.size = -1;  // gone meanwhile, or not to be opened: tried again next time
         return Read::failed;
     }
-    struct stat fs {};
-    std::optional<std::string> bytes;
-    if (::fstat(fd, &fs) == 0 && S_ISREG(fs.st_mode)) {
-        b.size = fs.st_size;
-        b.inode = fs.st_ino;
-        b.mtime_ns = mtime_ns(fs);
-        b.ctime_ns = ctime_ns(fs);
-        b.too_large = band_file_too_large(fs.st_size);
-        if (!b.too_large) bytes = read_capped(fd, fs.st_size);
-    }
-    ::close(fd);
+    b.size = file->status.size;
+    b.inode = file->status.inode;
+    b.mtime_ns = file->status.mtime_ns;
+    b.ctime_ns = file->status.ctime_ns;
+    b.too_large = band_file_too_large(file->status.size);
+    std::optional<std::string>& bytes = file->bytes;
     if (!bytes) return Read::failed;
     if (band_file_too_large(static_cast<long long>(bytes->size()))) {
         b.too_large = true;
@@ -333,7 +286,7 @@ Club::Read Club::read_band(const Station& st, BandData& b) {
     // tick of the file system's clock would leave size and times as they are: read again at the
     // next refresh.
     if (static_cast<long long>(bytes->size()) != b.size ||
-        std::max(b.mtime_ns, b.ctime_ns) + time_tick_ns >= now_ns())
+        std::max(b.mtime_ns, b.ctime_ns) + time_tick_ns >= files_->now_ns())
         b.size = -1;
     bytes->resize(bytes->size() / record_size * record_size);
     if (*bytes == b.records) return Read::same;

@@ -1,11 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A club of stations: one club folder, kept identical on every laptop by a replication engine,
 // holding one folder per station. Each station folder has one writer, the laptop that claimed
 // it; every other laptop only reads its replica. This layer reads the other stations' band
 // files for the logger: incrementally, whole records only, never waiting and never failing
 // because a replica appears, grows, shrinks or vanishes.
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,6 +17,7 @@
 
 #include "logfiles/club_layout.h"
 #include "logfiles/contest_dir.h"
+#include "logfiles/folder_access.h"
 #include "logfiles/log_files.h"
 
 namespace vt {
@@ -46,9 +46,12 @@ class Club {
     // The club the folder `station_folder` is a station of: its parent holds CLUB.DAT.
     // Nothing when it is not (a single station).
     static std::unique_ptr<Club> of(const std::string& station_folder);
+    // The same, every file of the club reached through `files` (which must outlive the club).
+    static std::unique_ptr<Club> of(const std::string& station_folder, const FolderAccess& files);
     // Every station of the club folder `folder`, or, when it holds no CLUB.DAT, the folder
     // alone as the one station: for a reader that logs at none of them.
     static std::unique_ptr<Club> reader_of(const std::string& folder);
+    static std::unique_ptr<Club> reader_of(const std::string& folder, const FolderAccess& files);
 
     const std::string& station() const { return station_; }
     const std::string& folder() const { return folder_; }
@@ -94,7 +97,7 @@ class Club {
         std::string name;  // as in the folder
         bool too_large = false;
         long long size = -1;  // as last seen, with the times and the inode
-        ino_t inode = 0;
+        std::uint64_t inode = 0;
         long long mtime_ns = -1, ctime_ns = -1;
         std::string records;  // the whole records read, as in the file
         std::unordered_map<std::uint64_t, int> first_of_call;  // packed call -> record number
@@ -116,15 +119,16 @@ class Club {
         std::optional<Start> start;
         long long start_mtime_ns = -1;
     };
-    Club(std::string folder, std::string station);
+    Club(std::string folder, std::string station, const FolderAccess& files);
     bool list_club();
-    static bool refresh_station(Station& st, bool own);
-    static bool list_station(Station& st, const std::string& club, bool own);
-    static void refresh_start(Station& st);
-    static bool refresh_band(const Station& st, BandData& b);
+    bool refresh_station(Station& st, bool own) const;
+    bool list_station(Station& st, const std::string& club, bool own) const;
+    void refresh_start(Station& st) const;
+    bool refresh_band(const Station& st, BandData& b) const;
     enum class Read { same, changed, failed };
-    static Read read_band(const Station& st, BandData& b);
+    Read read_band(const Station& st, BandData& b) const;
 
+    const FolderAccess* files_;
     std::string folder_;
     std::string station_;
     std::string only_;  // the one folder read, for a folder of no club

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vt-club: sets a club of stations up on Syncthing and tells how it stands.
 #include "club/club_tool.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The vt-club command line: init, join and status of a club folder on Syncthing.
 #include <iosfwd>

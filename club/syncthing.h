@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Syncthing, driven through its own command line: the replication engine that keeps the club
 // folder identical on every laptop. Nothing here speaks its protocol; every setting goes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `vt-club wsjtx`: the contacts WSJT-X logs, taken from its UDP messages into a contest or
 // station folder as the logger writes its own, so the digital laptop is a station like any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The datagrams WSJT-X sends its UDP server, read as untrusted input: Qt's data-stream encoding
 // (big-endian numbers, byte arrays and UTF-8 texts behind a 32-bit length, 0xffffffff for

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layers are kept apart by the include path. No target sees the source root: each library
 # publishes its own headers, and only those, as links in build/include/<target>/<folder>/, and
 # that folder is the library's include path. A file then reaches a header only when its target

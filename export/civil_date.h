@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Calendar dates of the proleptic Gregorian calendar, UTC only.
 #include <ctime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every contact of a contest folder, dated and in time order, read without writing anything.
 #include <deque>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a folder and its files for the export, with the system's reason for every failure:
 // a folder that cannot be read is never taken for one without band files.

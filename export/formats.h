@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three outputs of the exporter: the Cabrillo log, the ADIF file and the entry-form summary.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing the export: all or nothing, and never over anything but a file.
 #include <functional>

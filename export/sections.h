@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Field Day exchange as the sponsor checks it: a class letter A to F and an ARRL or RAC
 // section, so a mistyped exchange can be fixed before the log is sent.

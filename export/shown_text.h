@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names and values from outside the program (file and folder names, option values, the
 // contents of state files) as they may be shown: a control character in a file name would

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The folders an export reads. A --dir is a contest folder of its own; a station folder (it
 // holds STATION.DAT, the station's name and its laptop's id); or a club folder (it holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One key as the programs see it: nothing, a character byte, or an extended key.
 // Extended keys carry the PC scan code (F1 = 59 ... F7 = 65) above 255, as the old

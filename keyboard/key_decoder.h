@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns the bytes a terminal sends into keys: ENTER, BACKSPACE, a lone ESC after a short
 // delay, function and cursor keys of the xterm, rxvt, vt220 and Linux-console families, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keyboard of a terminal in raw mode: bytes read from its descriptor with a bounded wait,
 // decoded into keys. A lone ESC is told from the start of a sequence by a short delay. Ctrl-L

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kept apart: the curses headers define macros that would clash with our own names.
 #define NCURSES_NOMACROS
 #include <curses.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a band file holds, read from its band-mode name ("40-SSB", "2-FM", "220-CW").
 #include <optional>

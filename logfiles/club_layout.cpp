@@ -1,14 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logfiles/club_layout.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
-#include "base/fd_io.h"
 #include "logfiles/contest_dir.h"
 
 namespace vt {
@@ -24,34 +18,6 @@ bool device_letters(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     });
-}
-
-long long mtime_ns(const struct stat& st) {
-    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-}
-
-// Calls `each(name)` for every entry of the open folder but "." and "..", at most
-// max_folder_entries of them; closes the folder. False when the listing was cut short.
-template <class Each>
-bool for_each_entry(int dir_fd, Each each) {
-    DIR* d = ::fdopendir(dir_fd);
-    if (!d) {
-        ::close(dir_fd);
-        return true;
-    }
-    std::size_t seen = 0;
-    bool whole = true;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view name = e->d_name;
-        if (name == "." || name == "..") continue;
-        if (++seen > max_folder_entries) {
-            whole = false;
-            break;
-        }
-        each(name);
-    }
-    ::closedir(d);
-    return whole;
 }
 
 }  // namespace
@@ -83,83 +49,72 @@ bool is_station_band_file(std::string_view name) {
 }
 
 std::optional<ClubStation> read_club_station(const std::string& club_folder,
-                                             const std::string& name) {
+                                             const std::string& name, const FolderAccess& files) {
     if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos) return std::nullopt;
     ClubStation f;
     f.name = name;
     f.path = club_folder + "/" + name;
-    const int fd = open_retrying(f.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
+    auto listing = files.list(f.path, max_folder_entries);
+    if (!listing) return std::nullopt;
+    f.mtime_ns = listing->folder.mtime_ns;
+    f.cut_short = listing->cut_short;
+    for (const auto& e : listing->entries) {
+        if (is_conflict_copy(e.name))
+            f.conflict_copies.push_back(e.name);
+        else if (is_station_band_file(e.name))
+            f.band_files.push_back(e.name);
+        else if (!f.claim_file && iequals(e.name, station_file))
+            f.claim_file = e.name;
     }
-    f.mtime_ns = mtime_ns(st);
-    f.cut_short = !for_each_entry(fd, [&](std::string_view entry) {
-        if (is_conflict_copy(entry))
-            f.conflict_copies.emplace_back(entry);
-        else if (is_station_band_file(entry))
-            f.band_files.emplace_back(entry);
-        else if (!f.claim_file && iequals(entry, station_file))
-            f.claim_file = std::string(entry);
-    });
     std::sort(f.band_files.begin(), f.band_files.end());
     std::sort(f.conflict_copies.begin(), f.conflict_copies.end());
     return f;
 }
 
-std::vector<std::string> club_subfolders(const std::string& club_folder) {
+std::vector<std::string> club_subfolders(const std::string& club_folder,
+                                         const FolderAccess& files) {
     std::vector<std::string> out;
-    const int fd = open_retrying(club_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return out;
-    const int probe = ::dup(fd);
-    for_each_entry(fd, [&](std::string_view entry) {
-        if (entry[0] == '.') return;
-        struct stat st {};
-        const std::string name(entry);
-        if (probe >= 0 && ::fstatat(probe, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(st.st_mode))
-            out.push_back(name);
-    });
-    if (probe >= 0) ::close(probe);
+    // The club folder itself may be reached by a link; the stations inside it never are.
+    auto listing = files.list(club_folder, max_folder_entries, true);
+    if (!listing) return out;
+    for (auto& e : listing->entries)
+        if (e.name[0] != '.' && e.kind == EntryKind::folder) out.push_back(std::move(e.name));
     std::sort(out.begin(), out.end());
     return out;
 }
 
-std::vector<ClubStation> list_stations(const std::string& club_folder) {
+std::vector<ClubStation> list_stations(const std::string& club_folder, const FolderAccess& files) {
     std::vector<ClubStation> out;
-    for (const auto& name : club_subfolders(club_folder))
-        if (auto f = read_club_station(club_folder, name); f && f->is_station())
+    for (const auto& name : club_subfolders(club_folder, files))
+        if (auto f = read_club_station(club_folder, name, files); f && f->is_station())
             out.push_back(std::move(*f));
     return out;
 }
 
-std::optional<std::string> read_small_file(const std::string& path, std::size_t limit) {
-    const int fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::optional<std::string> out;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<unsigned long long>(st.st_size) <= limit) {
-        // One byte more than the limit is asked for: a file that grew meanwhile is too large.
-        std::string bytes(limit + 1, '\0');
-        std::size_t got = 0;
-        bool failed = false;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            failed = n < 0;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        if (!failed && got <= limit) {
-            bytes.resize(got);
-            out = std::move(bytes);
-        }
-    }
-    ::close(fd);
-    return out;
+std::optional<std::string> read_small_file(const std::string& path, std::size_t limit,
+                                           const FolderAccess& files) {
+    auto file = files.read(path, limit);
+    if (!file || !file->bytes || file->bytes->size() > limit) return std::nullopt;
+    return std::move(file->bytes);
+}
+
+std::optional<std::string> find_club_file(const std::string& folder, std::string_view name,
+                                          const FolderAccess& files) {
+    // A link counts as the file it leads to, as the export takes it; it is never read through.
+    auto is_file = [&](const std::string& entry) {
+        const auto st = files.status(folder + "/" + entry, true);
+        return st && st->kind == EntryKind::file;
+    };
+    // The exact name first: the cheap and common case.
+    if (is_file(std::string(name))) return std::string(name);
+    auto listing = files.list(folder, max_folder_entries, true);
+    if (!listing) return std::nullopt;
+    std::optional<std::string> found;
+    for (const auto& e : listing->entries)
+        if ((e.kind == EntryKind::file || e.kind == EntryKind::link) && iequals(e.name, name) &&
+            (!found || e.name < *found) && is_file(e.name))
+            found = e.name;
+    return found;
 }
 
 }  // namespace vt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a club folder holds, as every program sees it: the logger (its duplicate check and its
 // totals), vt-export and vt-club all take the stations of a club from here, so that the totals
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logfiles/folder_access.h"
 #include "logfiles/log_files.h"
 
 namespace vt {
@@ -61,18 +63,28 @@ struct ClubStation {
     bool is_station() const { return claim_file.has_value() || !band_files.empty(); }
 };
 
+// Each reads through `files`: the machine's own folders unless a test gives its own.
+
 // Lists one folder of the club; nothing when it is no folder, a link, or cannot be read.
 std::optional<ClubStation> read_club_station(const std::string& club_folder,
-                                             const std::string& name);
+                                             const std::string& name,
+                                             const FolderAccess& files = real_folders());
 // The names of the folders directly inside the club folder that may be stations: no link, no
 // name beginning with '.'; sorted, at most max_folder_entries entries read.
-std::vector<std::string> club_subfolders(const std::string& club_folder);
+std::vector<std::string> club_subfolders(const std::string& club_folder,
+                                         const FolderAccess& files = real_folders());
 // Every station of the club folder, sorted by name.
-std::vector<ClubStation> list_stations(const std::string& club_folder);
+std::vector<ClubStation> list_stations(const std::string& club_folder,
+                                       const FolderAccess& files = real_folders());
 
 // A small file (STATION.DAT, CLUB.DAT, StarTime.DAT) read whole, without following a link:
 // nothing when it is no regular file, cannot be read or is larger than `limit`.
 std::optional<std::string> read_small_file(const std::string& path,
-                                           std::size_t limit = max_state_file_bytes);
+                                           std::size_t limit = max_state_file_bytes,
+                                           const FolderAccess& files = real_folders());
+// The name, as spelt in the folder, of its regular file `name` (any case; a link to a regular
+// file counts); nothing when there is none or the folder cannot be read.
+std::optional<std::string> find_club_file(const std::string& folder, std::string_view name,
+                                          const FolderAccess& files = real_folders());
 
 }  // namespace vt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The contest folder: plain file names matched without regard to letter case, files replaced
 // whole and atomically, appends and deletes by pattern. Every failure is a numbered Failure.

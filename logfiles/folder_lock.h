@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One logger per contest folder: an exclusive lock on a file in the folder, held for the whole
 // run. The kernel drops it when the process ends, however it ends, so no lock is ever stale.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The contest's files: band files of 22-byte contact records, the one-item state files and the
 // band listing.

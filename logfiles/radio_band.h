@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the radio's frequency and mode mean for the log: the Field Day band it is on and the
 // logger's mode for Hamlib's mode names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The current band's log as the logger keeps it: the band file's records, their call signs for
 // the duplicate check, and the last contact. The table changes only once the file has taken a

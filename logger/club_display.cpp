@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main screen shows of the club beyond its totals: the replicas' troubles on row 25,
 // and the totals kept up to date while the call prompt waits.
 #include <algorithm>

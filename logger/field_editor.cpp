@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/field_editor.h"
 
 #include <algorithm>
@@ -14,6 +15,9 @@ namespace {
 bool is_letter(char c) {
     return static_cast<unsigned char>(c) > 64;
 }
+
+// How often a radio's exchange is taken on while the logger waits.
+constexpr double rig_wake = 0.25;
 
 }  // namespace
 
@@ -103,15 +107,30 @@ void edit_field(Field& f, TextScreen& s, FieldSurroundings& around) {
 }
 
 double Logger::ticks_to_next_change() {
+    // One update a second: every live item (the clock, the time since the last contact, the
+    // average, the projection) is drawn at the clock's turn of the second, so the terminal is
+    // woken once a second. The time since the last contact still counts from the contact.
     double t = p_.clock.timer();
-    double wait = 1.0 - std::fmod(t, 1.0);
+    const double to_clock = 1.0 - std::fmod(t, 1.0);
+    double wait = to_clock;
     if (log_.records() > 0 && state_.rate_display_on) {
-        wait = std::min(wait, state_.rate.seconds_to_next_second(t));
+        // Its second turning within a tick after the clock's: the update waits for it, so that
+        // its seconds count on evenly rather than now at the clock's tick, now at the next.
+        const double later = state_.rate.seconds_to_next_second(t) - wait;
+        if (later >= 0 && later <= 1.0 / ticks_per_second + 1e-6) wait += later;
     }
-    // A radio is asked twice a second, and its answer taken at the next wake.
-    if (p_.rig) wait = std::min(wait, 0.25);
-    // The timer moves in whole ticks: a change shows at most one tick late.
-    return std::clamp(std::ceil(wait * ticks_per_second), 1.0, ticks_per_second);
+    // A radio is asked twice a second and its answer taken at the next wake: it wakes the
+    // logger every quarter second, but a wake that changes no cell sends nothing, and none
+    // falls between the clock's turn and the update that waits for the time since. The timer
+    // may lag the clock by a tick: the radio's wake ends a tick before the clock's turn or
+    // is not taken.
+    const double rig_ticks = std::ceil(rig_wake * ticks_per_second - 1e-6) + 0.02;
+    if (p_.rig && to_clock * ticks_per_second - 1.0 > rig_ticks) wait = std::min(wait, rig_wake);
+    // The timer moves in whole ticks: a change shows at most one tick late. The wait is whole
+    // ticks and a millisecond more, so that it ends inside the tick it is for: the clock's
+    // second and the timer's are then both turned when the screen is drawn.
+    return std::clamp(std::ceil(wait * ticks_per_second - 1e-6), 1.0, std::ceil(ticks_per_second)) +
+           0.02;
 }
 
 void Logger::edit_field() {
@@ -122,22 +141,37 @@ void Logger::edit_field() {
         explicit Surroundings(Logger& logger) : l(logger) {}
         bool rate_shown() const { return l.log_.records() > 0 && l.state_.rate_display_on; }
         void show_live_items(int clock_col) override {
-            // Midnight: the time since the last contact counts on across it (the rate display
-            // takes the day's turn), so the timer is not restarted and no seconds are lost.
-            if (l.p_.clock.timer() <= 1.0) l.put(15, 1, std::string(78, ' '));
-            l.put(11, clock_col, l.p_.clock.time_text());
-            if (rate_shown()) l.refresh_rate_display();
-            if (l.club_watch_) l.watch_club();
+            // A wake between the clock's turns is the radio's: only the radio is drawn then,
+            // so that the rest (the time since the last contact turns at its own moment)
+            // changes at the clock's tick alone and an idle second is one update.
+            const std::string now = l.p_.clock.time_text();
+            if (key_since_ || now != drawn_time_ || l.con_.served() != served_) {
+                key_since_ = false;
+                drawn_time_ = now;
+                served_ = l.con_.served();
+                // Midnight: the time since the last contact counts on across it (the rate
+                // display takes the day's turn), so the timer is not restarted and no seconds
+                // are lost.
+                if (l.p_.clock.timer() <= 1.0) l.put(15, 1, std::string(78, ' '));
+                l.put(11, clock_col, now);
+                if (rate_shown()) l.refresh_rate_display();
+                if (l.club_watch_) l.watch_club();
+            }
             l.show_radio();
         }
         Key wait_for_key() override { return l.con_.poll(l.ticks_to_next_change()); }
         void key_came() override {
+            key_since_ = true;
             // The time since the last contact as the key came: ENTER takes it for the interval.
             if (rate_shown()) l.state_.rate.advance(l.p_.clock.timer());
         }
         void click() override { l.sounds_.key_click(); }
         void limit() override { l.sounds_.limit_signal(); }
         void refusal() override { l.sounds_.refusal_buzz(); }
+
+        std::string drawn_time_;  // the clock as the live items were last drawn
+        long served_ = -1;
+        bool key_since_ = true;
     } around(*this);
     vt::edit_field(state_.field, p_.screen, around);
 }

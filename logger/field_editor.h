@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The entry of one field: the characters it takes, typed over a line of underscores, with the
 // hyphen the band and the class get after their number.

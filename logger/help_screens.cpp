@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help screens: a framed text in the lower part of the screen (the detailed help over the
 // whole working area), shown until any key. Each closes in its own way, so that the screen it
 // was reached from can carry on; the callers that redraw the main screen afterwards do so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logger's help screens, one for each entry and one for a crash: each shows its text in a
 // frame until any key and closes so that the screen it was reached from can carry on. They

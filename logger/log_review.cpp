@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Looking back at the log of the current band: the search with its correction, the review
 // page by page, and the kill of the last contact.
 #include "base/format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logger/logger.h"
 
 #include <cmath>
@@ -103,7 +104,7 @@ Stage Logger::start_of_program() {
     state_ = LoggerState{};
     // A replica of another laptop's station is refused before anything, the lock file
     // included, is written into it.
-    club_ = Club::of(p_.dir.path());
+    club_ = Club::of(p_.dir.path(), p_.folders);
     if (club_) refuse_replica();
     if (auto refused = lock_.acquire(p_.dir.path(), v_.program)) {
         if (refused->in_use) refuse_folder_in_use(refused->text);

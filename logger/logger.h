@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logging program: one flow of stages over one program state. Each stage returns the stage
 // it continues at; a function-key handler or the error trap that continues elsewhere throws
@@ -149,8 +150,8 @@ class Logger {
     void edit_field();
     void edit_call_field();
     void edit_call_prompt_field();  // the call-sign prompt's own, with the band guard
-    // How long a wait loop may sleep before its running clock or rate display must change:
-    // up to the next whole second of the clock or of the time since the last contact.
+    // How long a wait loop may sleep before its running clock and rate display must change:
+    // up to the clock's next whole second, when all of them are drawn.
     double ticks_to_next_change();
 
     // ---- call-sign prompt and command words

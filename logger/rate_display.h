@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rate display of the main screen: the time since the last contact and the average
 // interval on rows 13 and 14, the day's projection on rows 23 and 24. It keeps the intervals

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the logger writes its texts: at a place on the screen, the cursor hidden, so that only
 // the field being typed into shows one.

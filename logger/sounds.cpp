@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tones of the logger: its keys, its sweeps and alerts, and the sound switch over them.
 #include "logger/sounds.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logger's tones: its keys' tones, its sweeps and alerts, and the sound switch over them.
 // Everything here is silent with the sound off, but the colour build's beep at a full field

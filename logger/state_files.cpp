@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest's state files as a start finds them. One that is missing, or that does not hold
 // what the logger writes there (empty, cut short, a name no set-up makes, a link out of the
 // folder), is taken as missing: the set-up asks for that value again, and row 25 names the

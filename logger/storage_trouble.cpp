@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A write the disk refuses (full, read-only, no permission, failing) is not a program error:
 // the operator is told plainly on row 25, frees space or fixes the folder, and tries again.
 // So is a file of the folder that something else has taken the place of.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the work sheet prints: a page header (the club centred, the band, the column heads) and
 // a line for each contact, fifty to a page. Each piece goes to the printer through `send`,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes one installed manual page: the version of its .TH line set to the package's, then
 # gzipped without a name or time stamp, so that the same sources give the same package.
 # Run as: cmake -DIN=page.1 -DOUT=build/man/page.1.gz -DVERSION=x.y.z -P man_page.cmake

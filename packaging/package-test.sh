@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a club's laptop gets it: its fields and contents, the programs run
 # from it unpacked into a temporary root, its manual pages rendered, lintian, and the
 # launcher's choice of folder and terminal. Nothing is installed on this machine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/console.h"
 
 #include <cmath>
@@ -33,6 +34,7 @@ bool Console::serve(const Key& k, bool again) {
         ~Guard() { flag = was; }
     } guard{running_[n], running_[n]};
     running_[n] = true;
+    ++served_;
     h();
     return true;
 }

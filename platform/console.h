@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keys, waits and function keys as events. Every poll and every timed wait first shows the
 // screen, then serves an armed function key once (never while that key's own handler runs);
@@ -73,6 +74,10 @@ class Console : public PrinterWaiter {
     // printer (F7 switching it on, say) is served again too: pressed again, it leaves.
     void printer_wait(int fd, short events, int max_ms) override;
 
+    // How many function keys have been served: a wait that served one may have come back to
+    // a screen drawn anew.
+    long served() const { return served_; }
+
   private:
     // `again`: even while that key's own handler runs (it waits on the printer, and the key
     // pressed again means to leave that wait).
@@ -82,6 +87,7 @@ class Console : public PrinterWaiter {
     std::array<bool, 8> running_{};
     std::deque<Key> pending_;
     double last_shown_ = -1e9;  // steady seconds of the last sending
+    long served_ = 0;
     Handler printer_live_;
     // This console as the printer holds it: gone with the console, whichever ends first.
     std::shared_ptr<PrinterWaiter> as_waiter_{std::make_shared<char>(), this};

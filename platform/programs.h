@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Other programs: started in place of this one, and the paged display of a text file.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/real_machine.h"
 
 #include <unistd.h>
@@ -108,7 +109,8 @@ Outcome run_machine(const std::function<void(Platform&)>& program) {
     SystemClock clock;
     std::unique_ptr<Printer> printer = make_printer_from_environment();
     ContestDir dir(".");
-    RealPrograms programs([&] { display->suspend(); }, [&] { display->resume(); });
+    // The guide's pager writes in the program's own screen, not over the shell's.
+    RealPrograms programs([&] { display->lend(); }, [&] { display->resume(); });
     TextScreen screen;
     SessionDisplay shown(*display, session);
     SessionKeyboard keys(keyboard, *display, shown, screen, session);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real machine: this terminal, the sound device, the system clock, the printer of the
 // settings and the current folder as the contest folder.

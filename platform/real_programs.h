@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Other programs on the real machine: a sibling program found without regard to case beside
 // the running one, then on PATH (never in the contest folder), and a text file shown one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The radio of the setting VT_RIG: rigctld over TCP, on a socket that never blocks.
 #include <memory>

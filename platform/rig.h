@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The radio, asked for its frequency and mode through Hamlib's daemon rigctld (which shares one
 // radio among several programs): never waiting, every step bounded in time.

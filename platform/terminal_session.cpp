@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/terminal_session.h"
 
 #include <fcntl.h>
@@ -62,6 +63,15 @@ void on_ending_signal(int sig) {
     ::raise(sig);
 }
 
+// Stopped from outside (kill -TSTP): the terminal is the shell's while stopped; the continue
+// that follows tells the display to take it back.
+void on_stop_signal(int) {
+    int saved_errno = errno;
+    give_back_terminal();
+    ::raise(SIGSTOP);
+    errno = saved_errno;
+}
+
 void on_soft_ending_signal(int sig) {
     if (state.ending != 0) {
         on_ending_signal(sig);
@@ -120,6 +130,7 @@ TerminalSession::TerminalSession(int in_fd, int out_fd) {
         install(sig, soft ? on_soft_ending_signal : on_ending_signal, SA_ONSTACK);
     }
     for (int sig : wake_signals) install(sig, on_wake_signal, SA_RESTART);
+    install(SIGTSTP, on_stop_signal, SA_RESTART);
     state.installed = true;
     state.active = true;
 }
@@ -159,6 +170,7 @@ void TerminalSession::release_signals() {
     if (!state.installed) return;
     for (int sig : ending_signals) ::sigaction(sig, &state.old[sig], nullptr);
     for (int sig : wake_signals) ::sigaction(sig, &state.old[sig], nullptr);
+    ::sigaction(SIGTSTP, &state.old[SIGTSTP], nullptr);
     state.installed = false;
 }
 

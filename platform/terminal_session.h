@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The terminal as it was found, and the promise to give it back on every way out: a normal
 // end, an exception, a signal that ends the program (SIGTERM, SIGHUP, SIGINT, SIGQUIT) and a
 // crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT). The signal handlers write the reset bytes
 // and restore the saved settings with async-signal-safe calls only, then let the signal take
 // its default course. Also reports resizes and continues after a stop through a pipe that a
-// keyboard can wait on. One session at a time per process.
+// keyboard can wait on. Stopped by SIGTSTP, it gives the terminal back first. One session at a
+// time per process.
 #include <string_view>
 
 namespace vt {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The line printer: items written one after the other on the current line, advance to a column
 // with blanks, line end (CR LF) and form feed. A backend that cannot take the output throws

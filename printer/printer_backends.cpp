@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real printers: a device, a file, the spooler. Every wait is a bounded step of the
 // program's own wait (the screen shown, the keys served), and no wait outlasts the printer's
 // time-out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which printer the operator chose: VT_PRINTER, or the first line printer that can be written.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The PC character set on a modern terminal: each CP437 byte as the Unicode glyph it shows,
 // and, for a terminal without UTF-8, the line-drawing piece or plain ASCII that stands in for it.

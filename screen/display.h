@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the cell model is shown: the real side draws the changed cells on the terminal.
 #include "screen/text_screen.h"

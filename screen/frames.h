@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four double-line frames the screens are built from; each draws in the current colours
 // and leaves the cursor after its last character.

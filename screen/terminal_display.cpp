@@ -1,22 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "screen/terminal_display.h"
 
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <cwchar>
 #include <stdexcept>
 
-#include "screen/cp437.h"
+#include "base/fd_io.h"
+#include "screen/renderer.h"
 #include "screen/terminal_locale.h"
 
-// Last: the curses headers define macros that would clash with our own names.
+// Last: the curses headers define macros that would clash with our own names. Only terminfo's
+// layer is used (setupterm, its strings for the keyboard); the curses screen is not.
 #define NCURSES_NOMACROS
 #include <curses.h>
-// For looking a terminal type up on its own; its capability macros are not used, and the one
-// that clashes with a name of ours goes.
 #include <term.h>
 #undef bell
 
@@ -25,317 +26,158 @@ namespace {
 
 constexpr int screen_rows = TextScreen::rows, screen_cols = TextScreen::cols;
 
-// PC colour numbers run blue-green-cyan-red; curses runs red-green-yellow-blue.
-short curses_base(int pc) {
-    static constexpr short map[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-    return map[pc & 7];
-}
-
-// A terminfo string without its "$<n>" padding, which only curses' own output honours.
-std::string capability(const char* name) {
-    const char* s = tigetstr(name);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): tigetstr's own "not a string" answer
-    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-    std::string out;
-    for (const char* p = s; *p; ++p) {
-        if (p[0] == '$' && p[1] == '<') {
-            const char* close = std::strchr(p, '>');
-            if (close) {
-                p = close;
-                continue;
-            }
-        }
-        out += *p;
-    }
-    return out;
-}
-
-// Whether the terminal of type `term` (TERM when null) can put the cursor anywhere. One that
-// cannot (TERM=dumb) would show the first line and nothing else while keys act unseen, so it
-// is refused before curses sends it a byte. Looked up on its own, without a curses screen;
-// an unknown type gives true here and is told by newterm.
-bool can_move_cursor(const char* term, std::FILE* out) {
-    TERMINAL* const before = cur_term;
-    int error = 0;
-    if (setupterm(term, ::fileno(out), &error) != OK) {
-        set_curterm(before);
-        return true;
-    }
-    const bool can = !capability("cup").empty();
-    del_curterm(set_curterm(before));
-    return can;
-}
-
-const cchar_t* line_set_char(cp437::LinePiece lp) {
-    using P = cp437::Piece;
-    // Terminals' line sets have single lines only: curses would turn its double ones into
-    // ASCII, so a double line is drawn single here.
-    switch (lp.piece) {
-        case P::upper_left:
-            return WACS_ULCORNER;
-        case P::upper_right:
-            return WACS_URCORNER;
-        case P::lower_left:
-            return WACS_LLCORNER;
-        case P::lower_right:
-            return WACS_LRCORNER;
-        case P::horizontal:
-            return WACS_HLINE;
-        case P::vertical:
-            return WACS_VLINE;
-        case P::tee_right:
-            return WACS_LTEE;
-        case P::tee_left:
-            return WACS_RTEE;
-        case P::tee_down:
-            return WACS_TTEE;
-        case P::tee_up:
-            return WACS_BTEE;
-        case P::cross:
-            return WACS_PLUS;
-        case P::light_shade:
-            return WACS_BOARD;
-        case P::medium_shade:
-            return WACS_CKBOARD;
-        case P::block:
-            return WACS_BLOCK;
-        case P::arrow_up:
-            return WACS_UARROW;
-        case P::arrow_down:
-            return WACS_DARROW;
-        case P::arrow_left:
-            return WACS_LARROW;
-        case P::arrow_right:
-            return WACS_RARROW;
-        case P::none:
-            break;
-    }
-    return nullptr;
+// The program's terminal modes, as a full-screen program needs them: keys as they come
+// (Ctrl-C, Ctrl-S, Ctrl-Z and Ctrl-\ are keys like any other), no echo, no newline mapping.
+termios program_modes(termios t) {
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
+    t.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
 }
 
 }  // namespace
 
 struct TerminalDisplay::Impl {
-    SCREEN* scr = nullptr;
     std::FILE* out = nullptr;
+    int fd = -1;
+    TERMINAL* terminal = nullptr;  // the terminfo entry, kept for the keyboard's key strings
+    TerminalCaps caps;
+    termios shell_modes{};
+    bool have_modes = false;
     bool ended = false, suspended = false;
-    bool utf8 = false;
-    bool color = false, color16 = false;
-    int rows = 0, cols = 0, top = 0, left = 0;
-    std::array<bool, 256> wide_ok{};  // the glyph takes exactly one column here
-    std::array<short, 256> pairs{};   // curses pair of (foreground, background), 0 none yet
-    short next_pair = 1;
-    std::array<Cell, std::size_t{screen_rows} * screen_cols> shadow{};
-    bool drawn = false;  // shadow, margin and cursor are what the terminal shows
-    int shown_border = -1, shown_row = -1, shown_col = -1, shown_hidden = -1;
+    int rows = 0, cols = 0;
+    Shown shown;
     bool notice_up = false;
-    const TextScreen* shown_screen = nullptr;
-    std::uint64_t shown_version = 0;
     std::string reset;
     std::string dump_path;  // VT_SCREEN_DUMP: where each update's screen image goes
+    std::array<std::uint8_t, 4000> dumped{};
 
     // The cells just sent, as the 4000-byte text page, replaced whole so that a reader never
     // sees half of one. For checking what a terminal shows against what was meant.
-    void dump(const TextScreen& s) const {
+    void dump(const TextScreen& s) {
+        const auto image = s.image();
+        if (image == dumped) return;
+        dumped = image;
         const std::string tmp = dump_path + ".tmp";
         std::FILE* f = std::fopen(tmp.c_str(), "wb");
         if (f == nullptr) return;
-        const auto image = s.image();
         const bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
         if (std::fclose(f) == 0 && ok) std::rename(tmp.c_str(), dump_path.c_str());
     }
 
-    short pair_for(short fg, short bg) {
-        short& p = pairs[fg * 16 + bg];
-        if (p == 0) {
-            // Out of pairs on a poor terminal: the first pair is better than failing.
-            if (next_pair >= COLOR_PAIRS || init_pair(next_pair, fg, bg) == ERR) return 1;
-            p = next_pair++;
-        }
-        return p;
+    void send(const std::string& bytes) const {
+        if (bytes.empty()) return;
+        std::fflush(out);
+        write_all(fd, bytes);
     }
 
-    // Colour pair and attributes of a foreground and background in PC numbers.
-    void colours(int fg, int bg, attr_t& attr, short& pair) {
-        attr = A_NORMAL;
-        pair = 0;
-        if (!color) {
-            if (fg >= 8) attr |= A_BOLD;
-            if (bg != 0) attr |= A_REVERSE;
-            return;
-        }
-        if (color16) {
-            pair = pair_for(static_cast<short>(curses_base(fg) + (fg & 8)),
-                            static_cast<short>(curses_base(bg) + (bg & 8)));
-        } else {
-            pair = pair_for(curses_base(fg), curses_base(bg));
-            if (fg >= 8) attr |= A_BOLD;  // bright foregrounds on an eight-colour terminal
-        }
+    void program_mode() const {
+        if (!have_modes) return;
+        const termios t = program_modes(shell_modes);
+        ::tcsetattr(fd, TCSADRAIN, &t);
     }
 
-    void make_cell(std::uint8_t ch, int fg, int bg, cchar_t& cc) {
-        attr_t attr;
-        short pair;
-        colours(fg, bg, attr, pair);
-        wchar_t w[2] = {L' ', 0};
-        if (utf8 && wide_ok[ch]) {
-            w[0] = static_cast<wchar_t>(cp437::to_unicode(ch));
-        } else if (const cchar_t* line = line_set_char(cp437::line_piece(ch))) {
-            attr_t line_attr;
-            short unused;
-            getcchar(line, w, &line_attr, &unused, nullptr);
-            attr |= line_attr;
-        } else {
-            w[0] = static_cast<wchar_t>(cp437::ascii_fallback(ch));
-        }
-        setcchar(&cc, w, attr, pair, nullptr);
+    void shell_mode() const {
+        if (have_modes) ::tcsetattr(fd, TCSADRAIN, &shell_modes);
+    }
+
+    // Into the program's own screen, the line set ready; everything is drawn at the next update.
+    void enter() {
+        program_mode();
+        send(fill_in(caps.smcup) + fill_in(caps.enacs));
+        redraw_all();
+    }
+
+    // Back to the shell's screen: attributes off, the cursor at the bottom line and shown.
+    void leave() {
+        std::string bytes = fill_in(caps.sgr0);
+        if (rows > 0) bytes += fill_in(caps.cup, rows - 1, 0);
+        bytes += fill_in(caps.cnorm) + fill_in(caps.rmcup);
+        send(bytes);
+        shell_mode();
+        redraw_all();
+    }
+
+    // To another program that shows its text in this program's own screen: cleared, the
+    // attributes off and the cursor shown, the shell's screen left as it was found.
+    void lend() {
+        send(fill_in(caps.sgr0) + fill_in(caps.clear) + fill_in(caps.cnorm));
+        shell_mode();
+        redraw_all();
     }
 
     void read_size() {
         winsize ws{};
         int r = 0, c = 0;
-        if (::ioctl(fileno(out), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
             r = ws.ws_row;
             c = ws.ws_col;
         } else {
-            r = LINES;
-            c = COLS;
+            r = tigetnum("lines") > 0 ? tigetnum("lines") : screen_rows;
+            c = tigetnum("cols") > 0 ? tigetnum("cols") : screen_cols;
         }
         if (r == rows && c == cols) return;
-        resize_term(r, c);
         rows = r;
         cols = c;
-        top = rows > screen_rows ? (rows - screen_rows) / 2 : 0;
-        left = cols > screen_cols ? (cols - screen_cols) / 2 : 0;
         redraw_all();
     }
 
     void redraw_all() {
-        drawn = false;
+        shown.known = false;
         notice_up = false;
-        clearok(curscr, TRUE);
     }
 
-    void cursor_visibility(int hidden) {
-        if (hidden == shown_hidden) return;
-        curs_set(hidden ? 0 : 1);
-        shown_hidden = hidden;
+    bool update(const Frame& next) {
+        Update up = render_update(shown, next, caps);
+        send(up.bytes);
+        shown = std::move(up.shown);
+        return !up.bytes.empty();
     }
 
     void show_notice() {
         if (notice_up) return;
-        werase(stdscr);
-        char line1[64], line2[64];
-        std::snprintf(line1, sizeof line1, "This window is too small: %d x %d.", cols, rows);
-        std::snprintf(line2, sizeof line2, "Please make it at least %d x %d.", screen_cols,
-                      screen_rows);
-        int y = rows > 2 ? rows / 2 - 1 : 0;
-        for (const char* text : {line1, line2}) {
-            if (y >= rows) break;
-            int len = static_cast<int>(std::strlen(text));
-            int x = cols > len ? (cols - len) / 2 : 0;
-            mvwaddnstr(stdscr, y++, x, text, cols - x);
-        }
-        cursor_visibility(1);
-        wnoutrefresh(stdscr);
-        doupdate();
+        update(compose_frame(TextScreen{}, rows, cols));
         notice_up = true;
-        shown_border = -1;
-    }
-
-    void paint_margin(int border) {
-        cchar_t blank;
-        make_cell(' ', 0, border, blank);  // a bright border only where there are 16 colours
-        for (int y = 0; y < rows; ++y) {
-            if (y < top || y >= top + screen_rows) {
-                mvwhline_set(stdscr, y, 0, &blank, cols);
-                continue;
-            }
-            if (left > 0) mvwhline_set(stdscr, y, 0, &blank, left);
-            int right = left + screen_cols;
-            if (right < cols) mvwhline_set(stdscr, y, right, &blank, cols - right);
-        }
-        shown_border = border;
     }
 
     void draw(const TextScreen& s) {
-        if (!drawn || s.border() != shown_border) paint_margin(s.border());
-        for (int r = 1; r <= screen_rows; ++r) {
-            for (int c = 1; c <= screen_cols; ++c) {
-                const Cell& cell = s.cell(r, c);
-                Cell& old = shadow[(r - 1) * screen_cols + (c - 1)];
-                if (drawn && old == cell) continue;
-                cchar_t cc;
-                make_cell(cell.ch, cell.fg, cell.bg, cc);
-                mvwadd_wch(stdscr, top + r - 1, left + c - 1, &cc);
-                old = cell;
-            }
-        }
-        int row = s.cursor_row(), col = s.cursor_col() > screen_cols ? screen_cols : s.cursor_col();
-        // A hidden cursor stays wherever the last cell was written: moving it back, and the
-        // attribute reset that comes with the move, would double the bytes of an idle second.
-        leaveok(stdscr, s.cursor_hidden() ? TRUE : FALSE);
-        if (!s.cursor_hidden()) wmove(stdscr, top + row - 1, left + col - 1);
-        if (!drawn) shown_hidden = -1;
-        cursor_visibility(s.cursor_hidden() ? 1 : 0);
-        drawn = true;
-        shown_screen = &s;
-        shown_version = s.version();
-        shown_row = row;
-        shown_col = col;
-        wnoutrefresh(stdscr);
-        doupdate();
+        // Compared cell by cell every time: an idle second sends no byte.
+        notice_up = false;
+        update(compose_frame(s, rows, cols));
         if (!dump_path.empty()) dump(s);
-    }
-
-    bool unchanged(const TextScreen& s) const {
-        if (!drawn || s.border() != shown_border) return false;
-        int col = s.cursor_col() > screen_cols ? screen_cols : s.cursor_col();
-        if (!s.cursor_hidden() && (s.cursor_row() != shown_row || col != shown_col)) return false;
-        if ((s.cursor_hidden() ? 1 : 0) != shown_hidden) return false;
-        if (&s == shown_screen && s.version() == shown_version) return true;
-        for (int r = 1; r <= screen_rows; ++r)
-            for (int c = 1; c <= screen_cols; ++c)
-                if (!(shadow[(r - 1) * screen_cols + (c - 1)] == s.cell(r, c))) return false;
-        return true;
     }
 };
 
 TerminalDisplay::TerminalDisplay(std::FILE* out, std::FILE* in, const char* term)
     : impl_(std::make_unique<Impl>()) {
+    (void)in;  // keys are read by the keyboard, on its own descriptor
     Impl& m = *impl_;
     m.out = out ? out : stdout;
+    m.fd = ::fileno(m.out);
     const char* name = term ? term : std::getenv("TERM");
-    if (name != nullptr && *name != 0 && !can_move_cursor(term, m.out))
-        throw std::runtime_error(std::string("cannot drive a terminal of type \"") + name +
-                                 "\": it cannot move its cursor (see TERM)");
-    m.scr = newterm(term, m.out, in ? in : stdin);
-    if (m.scr == nullptr) {
-        if (name == nullptr || *name == 0) throw std::runtime_error("TERM is not set");
+    if (name == nullptr || *name == 0) throw std::runtime_error("TERM is not set");
+    int error = 0;
+    TERMINAL* const before = cur_term;
+    if (setupterm(name, m.fd, &error) != OK) {
+        set_curterm(before);
         throw std::runtime_error(std::string("cannot drive a terminal of type \"") + name +
                                  "\" (see TERM)");
     }
-    set_term(m.scr);
-    raw();  // Ctrl-C, Ctrl-S, Ctrl-Z and Ctrl-\ are keys like any other
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
-    if (has_colors() && start_color() == OK) {
-        // Every cell has a pair of its own; the terminal's own colours stay pair 0, so the
-        // reset that ends each update is the short one.
-        use_default_colors();
-        m.color = true;
-        m.color16 = COLORS >= 16;
+    m.terminal = cur_term;
+    m.caps = TerminalCaps::current(locale_is_utf8());
+    // One that cannot put its cursor anywhere (TERM=dumb) would show the first line and
+    // nothing else while keys act unseen, so it is refused before a byte is sent.
+    if (m.caps.cup.empty()) {
+        del_curterm(set_curterm(before));
+        throw std::runtime_error(std::string("cannot drive a terminal of type \"") + name +
+                                 "\": it cannot move its cursor (see TERM)");
     }
-    m.utf8 = locale_is_utf8();
-    for (int b = 0; b < 256; ++b)
-        m.wide_ok[b] =
-            ::wcwidth(static_cast<wchar_t>(cp437::to_unicode(static_cast<std::uint8_t>(b)))) == 1;
-    m.reset = capability("sgr0") + capability("rmcup") + capability("cnorm");
+    m.have_modes = ::tcgetattr(m.fd, &m.shell_modes) == 0;
+    m.reset = fill_in(m.caps.sgr0) + fill_in(m.caps.rmcup) + fill_in(m.caps.cnorm);
     if (const char* dump = std::getenv("VT_SCREEN_DUMP")) m.dump_path = dump;
+    m.enter();
     m.read_size();
 }
 
@@ -351,14 +193,20 @@ void TerminalDisplay::refresh(const TextScreen& screen) {
         m.show_notice();
         return;
     }
-    if (m.unchanged(screen)) return;  // idle: not a byte goes out
     m.draw(screen);
 }
 
 void TerminalDisplay::suspend() {
     Impl& m = *impl_;
     if (m.ended || m.suspended) return;
-    endwin();
+    m.leave();
+    m.suspended = true;
+}
+
+void TerminalDisplay::lend() {
+    Impl& m = *impl_;
+    if (m.ended || m.suspended) return;
+    m.lend();
     m.suspended = true;
 }
 
@@ -366,7 +214,7 @@ void TerminalDisplay::resume() {
     Impl& m = *impl_;
     if (m.ended || !m.suspended) return;
     m.suspended = false;
-    m.redraw_all();
+    m.enter();
 }
 
 void TerminalDisplay::redraw_all() {
@@ -375,21 +223,27 @@ void TerminalDisplay::redraw_all() {
 
 void TerminalDisplay::reclaim() {
     if (impl_->ended || impl_->suspended) return;
-    reset_prog_mode();
-    impl_->redraw_all();
+    // The shell may have changed the modes and the screen while the program was stopped.
+    impl_->enter();
 }
 
 void TerminalDisplay::end() {
     Impl& m = *impl_;
     if (m.ended) return;
-    if (!m.suspended) endwin();
-    delscreen(m.scr);
-    m.scr = nullptr;
+    if (!m.suspended) m.leave();
+    if (m.terminal != nullptr) {
+        if (cur_term == m.terminal) {
+            del_curterm(set_curterm(nullptr));
+        } else {
+            del_curterm(m.terminal);
+        }
+    }
+    m.terminal = nullptr;
     m.ended = true;
 }
 
 void TerminalDisplay::bell() {
-    if (!impl_->ended && !impl_->suspended) beep();
+    if (!impl_->ended && !impl_->suspended) impl_->send(fill_in(impl_->caps.bel));
 }
 
 const std::string& TerminalDisplay::reset_bytes() const {
@@ -405,7 +259,7 @@ bool TerminalDisplay::too_small() const {
     return impl_->notice_up;
 }
 bool TerminalDisplay::utf8() const {
-    return impl_->utf8;
+    return impl_->caps.utf8;
 }
 
 }  // namespace vt

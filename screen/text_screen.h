@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 25 x 80 text screen as a pure cell model: CP437 bytes and PC attributes, current
 // colours, border, cursor with its pending wrap, and a scroll window. No I/O: the terminal

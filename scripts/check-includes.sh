@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the include path (cmake/layers.cmake) cannot stop, over the sources under ROOT:
 # - the logger and the sorter see the machine only through the platform interfaces, so they
 #   include no system header but the C++ library's (curses and POSIX headers end in .h);

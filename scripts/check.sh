@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Keeps the tree clean: every source as .clang-format lays it out, and the programs' sources
 # free of .clang-tidy's findings, read through the compile database of BUILD (configured).
 # Names what it finds and ends with a failure when there is any.

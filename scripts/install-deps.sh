@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages a purpose needs, only those that are missing:
 #   build    what `make run` needs: a compiler, CMake, make and ncurses (and the HTTP library
 #            vt-club's scoreboard is built with, found by pkg-config, with its OpenSSL)
@@ -12,7 +13,7 @@
 set -e
 build="g++ cmake make libncurses-dev libcpp-httplib-dev pkg-config libssl-dev"
 test="libgtest-dev libgmock-dev libbenchmark-dev tmux syncthing clang libclang-rt-dev clang-format
-      clang-tidy chromium python3 libhamlib-utils cups cups-bsd"
+      clang-tidy chromium python3 libhamlib-utils cups cups-bsd iproute2"
 package="dpkg-dev file lintian desktop-file-utils man-db"
 
 want=""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The band-mode prompt and the band listing shown with it.
 #include <algorithm>
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading one sort key per contact into the table, with progress in the loading box, and the
 // sort itself.
 #include "base/format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer checklist, the printed report and the closing menu.
 #include <algorithm>
 

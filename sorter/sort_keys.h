@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sort key of one contact: its 8-character call-sign field as stored, then its record
 // number as two bytes, low byte first. The key alone gives the printed call, the call area

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run loop, the failure dispatcher, the start-up and the title screen.
 #include "sorter/sorter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SORT-VT: picks one band file, sorts its contacts by call sign and prints them as a paged
 // report grouped by call area, then hands back to the monochrome logging program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The speaker of the real machine, as the operator chose in VT_SOUND:
 //   device (the default)  the default sound device, when one opens; silent otherwise

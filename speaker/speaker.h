@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The speaker: a tone of a frequency for a number of ticks, and the standard beep.
 // `start_tone` only starts the sound; whoever calls it waits out the duration (so that

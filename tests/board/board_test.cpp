@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The club board: its figures against the export's and the logger's on one club folder, and
 // the real server as a client sees it.
 #include <gtest/gtest.h>

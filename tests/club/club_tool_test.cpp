@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vt-club without a network: what it refuses before touching Syncthing or a folder, and what
 // its status says of a club folder.
 #include "club/club_tool.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives a headless Chromium over its DevTools protocol (on a pipe, no extra package) for the
 club board's browser test. Steps, each a sub-command reading the page:
 

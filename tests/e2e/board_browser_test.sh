@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The club board in a real headless Chromium: the page loads with nothing asked of any other
 # place; a station folder named <b>X shows those characters as text; the chart has one bar per
 # hour of the contest; a contact logged by VT-COLOR in its station folder is on the page within

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A club of two laptops on one machine: two Syncthing instances with homes of their own,
 # listening on 127.0.0.1 only, each with its own copy of the club folder and a logger in its
 # own station. Laptop A starts the club; laptop B joins it and claims its station only once the

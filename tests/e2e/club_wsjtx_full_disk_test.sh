@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The WSJT-X bridge on a full disk: the contact is said not written yet, nothing partial is in
 # the band file, and once there is room it is written, once, and its line printed.
 . "$(dirname "$0")/lib.sh"
@@ -11,7 +12,7 @@ e2e_at_exit 'umount -l "$dir" 2>/dev/null'
 for i in $(seq 100 285); do printf 'QA%-6s1A-ON    10:00' "$i"; done >"$dir/20-DIG.BND"
 first=$(cat "$dir/20-DIG.BND")
 
-port=$(awk 'BEGIN { srand(); print 20000 + int(rand() * 20000) }')
+port=$(e2e_udp_port)
 cat >"$dir/bridge.sh" <<SCRIPT
 #!/bin/sh
 echo \$\$ >"$dir/bridge.pid"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The digital laptop as a club station, on one machine: vt-club wsjtx in station FT8 and a
 # logger in station STN1 on 20-DIG. A contact WSJT-X logs (both its messages) is written once
 # at FT8, refused as a duplicate at STN1 within 2 seconds, and counted in STN1's grand total;
@@ -15,7 +16,7 @@ mkdir "$club/STN1" "$club/FT8"
 printf '"STN1"\r\n"laptop-a"\r\n' >"$club/STN1/STATION.DAT"
 e2e_contest "$club/STN1" "Test Club" 20-DIG 43200
 
-port=$(awk 'BEGIN { srand(); print 20000 + int(rand() * 20000) }')
+port=$(e2e_udp_port)
 # The bridge through a wrapper that leaves its process id: exec keeps it.
 cat >"$club/bridge.sh" <<SCRIPT
 #!/bin/sh

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A contest folder whose name holds a comma and a letter outside ASCII ("FD 2027, Nörth"): the
 # band listing still names exactly the band files there, in the logger's other-bands table and
 # band choices and in the sort program's listing, which shows the folder as it is called.

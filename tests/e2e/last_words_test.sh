@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a program says last is still there once it has given the terminal back: a failure on
 # standard error with status 1, a normal end in a line with status 0.
 . "$(dirname "$0")/lib.sh"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for end-to-end tests: the real programs run in a detached tmux session of exactly
 # 80 x 25, keys are sent to them and the screen is read back. Source it from a test script:
 #
@@ -142,6 +143,20 @@ e2e_untraced() {
 }
 
 # Polls of 50 ms in SECONDS, which may have a fraction (0.2).
+# A UDP port no socket holds, below the kernel's ephemeral range (a port inside it can be
+# taken by any connection's own end meanwhile). Bash's RANDOM, not awk's srand(): that seeds
+# with the second, so two tests started in the same second picked the same port.
+e2e_udp_port() {
+    local low p
+    read -r low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || low=32768
+    [ "$low" -gt 12000 ] 2>/dev/null || low=32768
+    p=$(( 10000 + RANDOM % (low - 10000) ))
+    while ss -Huan "sport = :$p" 2>/dev/null | grep -q .; do
+        p=$(( p + 1 < low ? p + 1 : 10000 ))
+    done
+    echo "$p"
+}
+
 e2e_tries() { awk -v s="$1" 'BEGIN { t = int(s * 20); print (t < 1 ? 1 : t) }'; }
 
 e2e_fail() {
@@ -276,6 +291,73 @@ e2e_capture() {
     sed -E -e 's/\{[0-9;:]*\}//g' -e 's/ +$//' "$2.sgr" >"$2.txt"
 }
 
+# A capture's colours as they show, for comparing two captures: a blank (a space) shows no
+# foreground, nor bold, dim, italic or blink, so those of a blank are not compared (as the
+# colour check does not compare them); a reversed blank shows its foreground and keeps it.
+# The terminal may have erased a run of blanks or had them written: it holds different
+# foregrounds for the same screen. Reads a FILE.sgr; writes each cell's colours as {FG,BG,ATTRS}
+# where they change.
+e2e_visible() {
+    awk '
+    BEGIN { fg = 39; bg = 49; for (i = 128; i < 192; i++) cont[sprintf("%c", i)] = 1 }
+    function apply(p,   n, a, i, v) {
+        n = split(p == "" ? "0" : p, a, ";")
+        for (i = 1; i <= n; i++) {
+            v = a[i] + 0
+            if (v == 0) { fg = 39; bg = 49; split("", at) }
+            else if (v == 38 || v == 48) {
+                # 38;5;N or 38;2;R;G;B: the colour is the whole group
+                c = v; k = (a[i + 1] + 0 == 2) ? 4 : 2
+                while (k-- > 0 && i < n) c = c ":" a[++i]
+                if (v == 38) fg = c; else bg = c
+            }
+            else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97) || v == 39) fg = v
+            else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107) || v == 49) bg = v
+            else if (v == 22) { delete at[1]; delete at[2] }
+            else if (v >= 23 && v <= 29) delete at[v - 20]
+            else if (v >= 1 && v <= 9) at[v] = 1
+        }
+    }
+    function attrs(blank,   s, i) {
+        s = ""
+        for (i = 1; i <= 9; i++)
+            if ((i in at) && !(blank && (i == 1 || i == 2 || i == 3 || i == 5))) s = s i
+        return s
+    }
+    {
+        # The cells first, each with its colours; the blanks that end a line are left out
+        # (tmux trims them, erased or written, whatever their background).
+        line = $0; m = 0; last = 0
+        while (line != "") {
+            if (match(line, /^\{[0-9;:]*\}/)) {
+                apply(substr(line, 2, RLENGTH - 2)); line = substr(line, RLENGTH + 1); continue
+            }
+            n = 1
+            while (n < length(line) && (substr(line, n + 1, 1) in cont)) n++
+            cells[++m] = substr(line, 1, n); line = substr(line, n + 1)
+            blanks[m] = (cells[m] == " " || cells[m] == "\302\240") && !(7 in at)
+            fgs[m] = fg; bgs[m] = bg; ats[m] = attrs(blanks[m]); vises[m] = attrs(1)
+            if (!(cells[m] == " " || cells[m] == "\302\240")) last = m
+        }
+        out = ""
+        for (j = 1; j <= last; j++) {
+            if (blanks[j]) {
+                # Shown in the colours before it, when its background and lines are theirs.
+                if (shown != "" && shown_bg == bgs[j] && shown_vis == ats[j]) { out = out cells[j]; continue }
+                key_fg = shown == "" ? 39 : shown_fg
+            } else {
+                key_fg = fgs[j]
+            }
+            key = "{" key_fg "," bgs[j] "," ats[j] "}"
+            if (key != shown) {
+                out = out key; shown = key; shown_fg = key_fg; shown_bg = bgs[j]; shown_vis = vises[j]
+            }
+            out = out cells[j]
+        }
+        print out
+    }' "$1"
+}
+
 e2e_expect_screen() { e2e_untraced _e2e_expect_screen "$@"; }
 _e2e_expect_screen() {
     local name=$1 golden="$E2E_GOLDEN_DIR/$2" showing=${3:-} tries=50 screen="$E2E_ROOT/screen"
@@ -302,7 +384,9 @@ _e2e_expect_screen() {
         { echo "no golden screen $golden.txt/.sgr (E2E_UPDATE_GOLDEN=1 writes it)"; return 1; }
     while :; do
         e2e_capture "$name" "$screen"
-        cmp -s "$golden.sgr" "$screen.sgr" && cmp -s "$golden.txt" "$screen.txt" && return 0
+        cmp -s "$golden.txt" "$screen.txt" && e2e_visible "$golden.sgr" >"$screen.golden.vis" &&
+            e2e_visible "$screen.sgr" >"$screen.vis" && cmp -s "$screen.golden.vis" "$screen.vis" &&
+            return 0
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] || break
         sleep 0.1
@@ -311,8 +395,8 @@ _e2e_expect_screen() {
     if ! cmp -s "$golden.txt" "$screen.txt"; then
         diff -u "$golden.txt" "$screen.txt" | tail -n +3
     else
-        echo "the text is the same; the colours differ:"
-        diff -u "$golden.sgr" "$screen.sgr" | tail -n +3
+        echo "the text is the same; the colours differ ({FG,BG,ATTRS} where they change):"
+        diff -u "$screen.golden.vis" "$screen.vis" | tail -n +3
     fi
     echo "(E2E_UPDATE_GOLDEN=1 writes the golden files from the screens; review them with git diff)"
     return 1

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A search by *CALL finds the contact and corrects it, in both builds: the call kept with
 # ENTER, the class/section changed, the record rewritten in its place.
 . "$(dirname "$0")/lib.sh"

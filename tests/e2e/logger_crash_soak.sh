@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Crash safety of the real logger: its own process is killed with SIGKILL at random moments
 # while contacts are typed (no hang-up, no chance to clean up); after every kill, each contact
 # whose next contact number had been shown is in the band file, and no state file is empty or

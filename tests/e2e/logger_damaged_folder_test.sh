@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A contest folder found damaged, on a real terminal: an empty club name file, the start time
 # lost after contacts on two bands (one begun after midnight), no band listing, and a band
 # file that is a link out of the folder. Row 25 names what could not be read, only the club

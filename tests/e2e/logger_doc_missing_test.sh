@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # DOC with no operator's guide anywhere: row 25 says so and the contest starts again from the
 # title block, as after the guide, with the start-up questions asked again.
 . "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A call already logged on the band, in both builds, whether it came from the band file or was
 # logged a moment ago: the duplicate is told until ENTER and is not written.
 . "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The first start in an empty folder, in both builds: the club's name, then the band, then the
 # main screen. The answers, and the start time with the first contact, are kept in the state
 # files as a resumed start reads them (as e2e_contest writes them for the other tests).

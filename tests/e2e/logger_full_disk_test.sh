@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A full disk while recording: no crash report, the entry stays, row 25 says what happened,
 # nothing partial is in the band file, no other key than ENTER or ESC answers (F1 helps),
 # ESC's drop is said, and ENTER logs the contact once there is room.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A function key pressed on another screen than the main one leaves the whole main screen:
 # F5 on the club name question, and F6 there asks its question over the main screen.
 . "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # F6 kills the last contact, in both builds: it is gone from the screen and the band file, the
 # next contact has its number, it stays killed after a restart, and its call is logged again
 # without a duplicate.

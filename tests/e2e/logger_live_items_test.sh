@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The live items of a screen (the running clock, the rate display) are there the moment the
 # screen is: after the main screen is drawn again, after a contact, on the clock set; and a
 # help opened at once on the band change question has a black background.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One logger per contest folder: a second logger started in the folder says who holds it,
 # waits for a key and ends with nothing written; the hand-over to the sort program and back
 # keeps the folder, and no other logger gets in meanwhile.

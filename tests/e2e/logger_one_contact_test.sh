@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One contact, in both builds: typed in lower case, it is on the main screen in capitals with
 # the next contact number, and in the band file as one record with the time of day.
 . "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A printer that takes nothing (a named pipe nobody reads) never freezes the logger's screen:
 # the start-up's printer message stands while the printer is tried, the work-sheet line's busy
 # message stands while the clock runs on, and F7 switches the hanging printer off at once, with

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A printer target that cannot take the work sheet never holds the log: one that fails for
 # good (a file in a missing folder, a folder) is switched off with its reason at the start-up,
 # and a fault that stays (/dev/full) lets ESC go on without the printer.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A band load with the sound switched off (F5) waits for no key: its STANDBY line and "Loading" count still
 # reach the terminal. Everything the program sends is recorded, since the load is over sooner
 # than a screen can be read back.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # END asks before it quits, in both builds; Y ends the program with status 0, and the next
 # start resumes the contest where it was.
 . "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A start in a folder with a contest in progress, in both builds: the printer and the clock
 # questions, then the main screen with the club, the band, the next contact number and the
 # last contact.

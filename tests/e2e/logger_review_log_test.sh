@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # LOG lists the contacts from the one asked for down to the first, in both builds, then tells
 # the end of the file; a key goes back to the main screen.
 . "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # F2 shows a page of the last ten contacts, in both builds; ESC goes back to the main screen.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/review_lib.sh"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The radio through Hamlib's own daemon: rigctld with its dummy radio on a free port, turned
 # with rigctl as an operator turns the knob. The frequency shows on row 3; the band guard comes
 # on row 25 as soon as the radio leaves the band logged and goes when it is back; F3 offers the

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Keys typed while the window is too small act only once it is large enough again: a contact
 # typed blind is not logged unseen.
 . "$(dirname "$0")/lib.sh"

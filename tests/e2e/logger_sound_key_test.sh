@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # F5 switches the sound off and on again, in both builds, and row 25 tells which.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The work sheet through a real print spooler: a CUPS scheduler of the test's own (its
 # configuration, spool and socket in the run's folder, one queue whose device is a file) and
 # `lp` as the print command. Each full page is a job as soon as it is full, while the contest

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The work sheet's page begun goes to the print command as a job however the logger ends that
 # it can notice: END, SIGTERM, SIGINT. (A full page, and SIGHUP, through a real spooler:
 # logger_spool_cups_test.sh.)

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The wipe ends the contest but destroys nothing: the contest's files go into a folder named
 # by the date and time, and moved back they resume the contest where it was.
 . "$(dirname "$0")/lib.sh"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The contest the review tests look back on: twelve contacts QQ1 .. QQ12 on 20-CW at 10:01 ..
 # 10:12, started at 01:00, resumed at noon. Source it after lib.sh; review_start NAME PROGRAM
 # leaves PROGRAM at its main screen in a new folder, $dir.

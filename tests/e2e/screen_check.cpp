@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compares what a terminal shows with what the program meant to show: the program's screen
 // image (VT_SCREEN_DUMP, the 4000-byte text page) against tmux's capture of the pane
 // (capture-pane -p -e -N), cell by cell: the character, the foreground and the background.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # On a real terminal, VT-COLOR starts the sort program with SORTVT: its colour question, its
 # band question and its printer checklist; ESC there resumes the same contest in VT-MONO with
 # nothing printed.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sort program between the two logging programs: a contest with three contacts on 40-SSB
 # and no band listing, VT-COLOR resumed in it (on TERM=xterm) and SORTVT typed. Source it after
 # lib.sh; then sort_from_logger leaves the sort program at its printer checklist, in $work,

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sort program prints the sorted report to the work sheet; choice 3 of its closing menu
 # resumes the contest in VT-MONO.
 . "$(dirname "$0")/lib.sh"

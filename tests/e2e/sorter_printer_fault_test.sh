@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sort program's work-sheet file on a disk that fills up while the report is written: the
 # fault is told on the screen while it lasts, and once there is room again the report goes on
 # where it stopped, so the file holds it exactly once, whole, as printed on a disk with room.

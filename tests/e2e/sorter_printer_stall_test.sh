@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A printer that takes nothing (a named pipe nobody reads): the sort program's printing frame
 # and its message stand while it waits, F1 and F2 act at once, and keys pressed meanwhile do
 # not answer the time-out's message, which stays until a key.

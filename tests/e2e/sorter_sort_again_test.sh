@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Choice 1 of the sort program's closing menu starts it again from its colour question; END at
 # its band question ends it with status 0.
 . "$(dirname "$0")/lib.sh"

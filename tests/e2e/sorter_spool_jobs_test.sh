@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # With the spool printer, each page of the sort program's report is one print job and the last
 # job holds everything to the end: as many jobs as the checklist promised sheets, handed over
 # before the closing menu, and together the report as a work-sheet file holds it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for runs with real Syncthing instances on this machine, each a laptop of its own:
 # a home per instance, listening on 127.0.0.1 only, started and ended by process id.
 #

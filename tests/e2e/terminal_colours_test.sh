@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What each kind of terminal shows, cell by cell: the real programs under each TERM below, every
 # cell on the terminal (character, foreground, background) against the program's own screen
 # image (VT_SCREEN_DUMP), for the logger's first screen, its main screen with a contact and a

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Keys of the terminal itself, on a real terminal (tmux at 80 x 25): Ctrl-L draws the whole
 # screen again after another program wrote over it (a wall message), in the logger and in the
 # sort program; a long paste into the logger is taken at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sends WSJT-X's two messages of one logged contact to a bridge, as WSJT-X does when a contact
 // is logged: "QSO Logged", then "Logged ADIF".
 //   vt-wsjtx-send PORT CALL "CLASS SECTION" [BAND]   (the band as ADIF names it: 20m)

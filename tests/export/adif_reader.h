@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A strict reader of ADIF text files for the tests: the lengths are byte counts, nothing but
 // blanks and line ends may stand between fields, and every record must be closed.

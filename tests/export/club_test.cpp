@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A club folder: CLUB.DAT and one station folder per station, exported as one log.
 #include <fcntl.h>
 #include <gtest/gtest.h>

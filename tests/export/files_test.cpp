@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the export does with the files and folders it meets: the reason for one it cannot read,
 // a name that would act on the terminal, a band file no logger wrote, an output that is a
 // pipe or a device.

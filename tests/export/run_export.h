@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Running vt-export in the test process, its output and messages captured.
 #include <ctime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest folder's files are reached inside the folder only, and every failed write leaves
 // the folder as it was.
 #include <gtest/gtest.h>

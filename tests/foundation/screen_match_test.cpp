@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tests' own screen helpers: a helper that passed every screen would hide every fault.
 #include "tests/support/screen_match.h"
 

@@ -1,22 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The club's reading of the other stations' files, which come from other laptops and may be
 // anything: band files of any size and bytes, STATION.DAT and CLUB.DAT of any bytes, station
 // folders of any name, files replaced by rename, written in place, grown, cut, made huge, turned
 // into links, FIFOs or folders between two refreshes.
 //
-// The input is a program of steps, each a command byte and its operands (see `step`). After
-// every refresh: what the club finds and counts is exactly what a fresh whole read of every
-// replica finds (a model written here from the folder's rule, not from the club's code); the
-// club wrote nothing anywhere; nothing it held grew with a file's size (a huge allocation is
-// libFuzzer's malloc limit).
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// The input is a program of steps, each a command byte and its operands (see `step`). The
+// club folder is the fake machine's, in memory: a sparse terabyte costs nothing, and the
+// clock moves only between refreshes (by the round byte), so changes within one tick of the
+// file system's clock come as often as changes long after. After every refresh: what the club
+// finds and counts is exactly what a fresh whole read of every replica finds (a model written
+// here from the folder's rule, not from the club's code); the club changed nothing, in memory
+// or on the disk; nothing it held grew with a file's size (a huge allocation is libFuzzer's
+// malloc limit).
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,11 +23,12 @@
 #include "logfiles/club_layout.h"
 #include "logfiles/log_files.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/fake_folders.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace vt;
+using vt::test::FakeFolders;
 
 const char* const band_names[] = {"40-SSB.BND", "20-CW.BND", "40-ssb.bnd", "15-SSB.BND",
                                   "20-CW.sync-conflict-20270624-181500-ABCDEF7.BND"};
@@ -49,10 +49,12 @@ struct Input {
     }
 };
 
+// Under the scratch folder, so a read that left the memory would find nothing there.
 std::string club_folder() {
     static const std::string f = fuzz::Scratch::get().root() + "/club";
     return f;
 }
+std::unique_ptr<FakeFolders> folders;
 std::string own_folder() {
     return club_folder() + "/STN1";
 }
@@ -79,76 +81,57 @@ std::string records(Input& in) {
     return out;
 }
 
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// As the replication engine delivers: a new file renamed over the old.
-void replace_by_rename(const std::string& path, const std::string& bytes) {
-    const std::string tmp = fs::path(path).parent_path().string() + "/.syncthing.tmp";
-    write_file(tmp, bytes);
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) fs::remove(tmp, ec);
-}
-
 void step(Input& in) {
-    std::error_code ec;
+    FakeFolders& f = *folders;
     const uint8_t op = in.byte();
     const std::string station = station_name(in, (op >> 4) % 4);
     const std::string dir = club_folder() + "/" + station;
     const std::string band = dir + "/" + band_names[in.byte() % band_count];
-    fs::create_directory(dir, ec);
+    f.make_folder(dir);
     switch (op % 10) {
-        case 0:
-            replace_by_rename(band, records(in));
+        case 0:  // as the replication engine delivers: a new file renamed over the old
+            f.replace(band, records(in));
             break;
         case 1: {  // written in place from a record boundary: a correction, a kill, a copy tool
-            // Never waits: a FIFO of that name, made by an earlier step, has no reader.
-            const int fd = ::open(band.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-            if (fd >= 0) {
-                const std::string bytes = records(in);
-                (void)!::pwrite(fd, bytes.data(), bytes.size(),
-                                static_cast<off_t>(in.byte() % 8) * record_size);
-                if (in.byte() & 1) (void)!::ftruncate(fd, (in.byte() % 8) * record_size);
-                ::close(fd);
-            }
+            const std::string bytes = records(in);
+            f.write_at(band, (in.byte() % 8) * static_cast<long long>(record_size), bytes);
+            if (in.byte() & 1) f.truncate(band, (in.byte() % 8) * record_size);
             break;
         }
         case 2: {  // cut or grown, a sparse giant among them
             static const long long sizes[] = {
                 0, 5, 22, 44, 66, 9999LL * 22 + 21, 9999LL * 22 + 22, 1100000000000LL};
-            (void)!::truncate(band.c_str(), sizes[in.byte() % 8]);
+            f.truncate(band, sizes[in.byte() % 8]);
             break;
         }
         case 3:
-            fs::remove(band, ec);
+            if (f.status(band, false) && f.status(band, false)->kind != EntryKind::folder)
+                f.remove(band);
             break;
         case 4: {  // no band file at all: a link, a FIFO, a folder of that name
-            fs::remove_all(band, ec);
+            f.remove(band);
             const uint8_t k = in.byte() % 3;
-            if (k == 0) fs::create_symlink(own_folder() + "/40-SSB.BND", band, ec);
-            if (k == 1) ::mkfifo(band.c_str(), 0644);
-            if (k == 2) fs::create_directory(band, ec);
+            if (k == 0) f.make_link(band, own_folder() + "/40-SSB.BND");
+            if (k == 1) f.make_fifo(band);
+            if (k == 2) f.make_folder(band);
             break;
         }
         case 5:
-            replace_by_rename(dir + "/STATION.DAT", in.bytes(in.byte()));
+            f.replace(dir + "/STATION.DAT", in.bytes(in.byte()));
             break;
         case 6:
-            replace_by_rename(club_folder() + "/CLUB.DAT", in.bytes(in.byte()));
-            if (in.byte() & 1) (void)!::truncate((club_folder() + "/CLUB.DAT").c_str(), 10LL << 30);
+            f.replace(club_folder() + "/CLUB.DAT", in.bytes(in.byte()));
+            if (in.byte() & 1) f.truncate(club_folder() + "/CLUB.DAT", 10LL << 30);
             break;
         case 7:
-            fs::remove_all(dir, ec);
+            f.remove(dir);
             break;
-        case 8: {  // a station folder that is a link to another
-            fs::remove_all(dir, ec);
-            fs::create_directory_symlink(club_folder() + "/STN2", dir, ec);
+        case 8:  // a station folder that is a link to another
+            f.remove(dir);
+            f.make_link(dir, club_folder() + "/STN2");
             break;
-        }
         case 9:
-            replace_by_rename(dir + "/StarTime.DAT", in.bytes(in.byte() % 16));
+            f.replace(dir + "/StarTime.DAT", in.bytes(in.byte() % 16));
             break;
     }
 }
@@ -160,54 +143,35 @@ struct Model {
 };
 
 Model model() {
+    const FakeFolders& f = *folders;
     Model m;
-    std::error_code ec;
-    std::vector<std::string> stations;
-    for (const auto& e : fs::directory_iterator(club_folder(), ec)) {
-        const std::string name = e.path().filename().string();
-        if (name[0] == '.' || name == "STN1" || !e.is_directory(ec) || e.is_symlink(ec)) continue;
-        stations.push_back(name);
-    }
-    std::sort(stations.begin(), stations.end());
-    for (const auto& name : stations) {
-        const std::string dir = club_folder() + "/" + name;
+    const auto club = f.list(club_folder(), 1 << 20, false);
+    if (!club) return m;
+    for (const auto& e : club->entries) {  // sorted by name
+        if (e.name[0] == '.' || e.name == "STN1" || e.kind != EntryKind::folder) continue;
+        const std::string dir = club_folder() + "/" + e.name;
         std::map<std::string, std::string> files;  // key -> first name of that key
-        for (const auto& e : fs::directory_iterator(dir, ec)) {
-            const std::string f = e.path().filename().string();
-            if (!is_band_file_name(f)) continue;
-            auto& slot = files[to_upper(f)];
-            if (slot.empty() || f < slot) slot = f;
+        const auto listing = f.list(dir, 1 << 20, false);
+        for (const auto& b : listing->entries) {
+            if (!is_band_file_name(b.name)) continue;
+            auto& slot = files[to_upper(b.name)];
+            if (slot.empty() || b.name < slot) slot = b.name;
         }
-        for (const auto& [key, f] : files) {
-            struct stat st {};
-            if (::lstat((dir + "/" + f).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-                st.st_size > static_cast<long long>(max_band_file_bytes))
+        for (const auto& [key, name] : files) {
+            const auto st = f.status(dir + "/" + name, false);
+            if (!st || st->kind != EntryKind::file ||
+                st->size > static_cast<long long>(max_band_file_bytes))
                 continue;
-            std::ifstream in(dir + "/" + f, std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            const std::string bytes = f.bytes(dir + "/" + name);
             const size_t whole = bytes.size() / record_size;
             if (whole) m.counts[key] += static_cast<int>(whole);
             for (size_t r = 0; r < whole; ++r) {
                 const std::string call = bytes.substr(r * record_size, call_width);
-                m.first.emplace(key + "|" + call, std::make_pair(name, static_cast<int>(r + 1)));
+                m.first.emplace(key + "|" + call, std::make_pair(e.name, static_cast<int>(r + 1)));
             }
         }
     }
     return m;
-}
-
-// Every name, size and time of the club folder: the club only ever reads.
-std::string snapshot() {
-    std::string out;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(club_folder(), ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0) continue;
-        out += it->path().string() + " " + std::to_string(st.st_size) + " " +
-               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
-    }
-    return out;
 }
 
 void check(const Club& club) {
@@ -241,27 +205,30 @@ void check(const Club& club) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InScratch here;
-    std::error_code ec;
-    fs::remove_all(club_folder(), ec);
-    fs::create_directories(own_folder());
-    write_file(club_folder() + "/CLUB.DAT", "\"Fuzz Club\"\r\n");
-    write_file(own_folder() + "/40-SSB.BND", make_record("QQ1AA", "1A-NH", "12:00").bytes());
-    auto club = Club::of(own_folder());
+    folders = std::make_unique<FakeFolders>(club_folder());
+    folders->make_folder(own_folder());
+    folders->write(club_folder() + "/CLUB.DAT", "\"Fuzz Club\"\r\n");
+    folders->write(own_folder() + "/40-SSB.BND", make_record("QQ1AA", "1A-NH", "12:00").bytes());
+    auto club = Club::of(own_folder(), *folders);
     if (!club) fuzz::fail("the club folder is no club");
     Input in{data, data + size};
     while (!in.empty()) {
-        // A refresh every step or every few: changes pile up between two looks.
-        const int steps = 1 + in.byte() % 4;
-        for (int i = 0; i < steps && !in.empty(); ++i) step(in);
-        const std::string before = snapshot();
+        // A refresh every step or every few: changes pile up between two looks; and up to 3 s
+        // pass before the look, within the file system's tick or past it.
+        const uint8_t round = in.byte();
+        for (int i = 0, steps = 1 + round % 4; i < steps && !in.empty(); ++i) step(in);
+        folders->advance((round >> 2) % 4);
+        const long long before = folders->changes();
         club->refresh();
         (void)club->club_name();
         (void)club->too_large();
         (void)club->earliest_start();
-        if (snapshot() != before) fuzz::fail("a refresh changed the club folder");
+        if (folders->changes() != before) fuzz::fail("a refresh changed the club folder");
         check(*club);
     }
-    const std::string stray = fuzz::Scratch::get().stray_files({"club"});
-    if (!stray.empty()) fuzz::fail("written outside the club folder:" + stray);
+    club.reset();
+    folders.reset();
+    const std::string stray = fuzz::Scratch::get().stray_files({});
+    if (!stray.empty()) fuzz::fail("written on the disk:" + stray);
     return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vt-export's command line and its band-mode names. The input is the arguments, one a line
 // ('/' and NUL become '_', so every path names something in the folder the run is given).
 // Checked: run_export never throws and gives one of its three statuses; "nothing was written"

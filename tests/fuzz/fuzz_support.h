@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared by the fuzz targets: a private scratch folder per fuzzing process, so that a target can
 // tell whether anything was written outside the folder it gave the program, and a way to stop

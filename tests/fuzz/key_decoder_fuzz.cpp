@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key decoder on any bytes a terminal might send. The input: a byte N, then N sequences the
 // terminal's description adds (each a length byte and its bytes), then the bytes typed, which
 // are fed in pieces whose lengths come from the same bytes.

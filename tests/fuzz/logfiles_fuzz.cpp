@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readers of the contest's files on any bytes a file might hold (a cut-off write, a file
 // from another program, a damaged disk): the state items, the band listing and the band file.
 // The input is the file's bytes. A reader may refuse with a numbered failure; anything else

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole logger on the fake machine, driven by keys and pauses decoded from the input. Each
 // time the program waits for a key the contest folder and the screen are checked against what
 // the operator relies on:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The radio's daemon answering anything: the exchange with rigctld on any bytes, in any pieces,
 // fast or slow. The input: a byte for the size of the pieces an answer comes in, a byte for its
 // delay (in 50 ms steps), then the answers, one to each request in turn, parted by 0xff.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one fuzz target.
 #   run.sh check TARGET OUT RUNS SEEDS...     every seed, then RUNS new inputs from a fixed
 #                                             seed (the test suite: repeatable)

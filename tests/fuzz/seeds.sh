@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the logger's seed inputs (corpus/logger) and the inputs of its known faults
 # (regressions/logger); the byte code is described at the top of logger_fuzz.cpp. Run it from
 # anywhere after changing a seed here; the files it writes are committed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WSJT-X datagram reader on any bytes the network may bring. The first byte picks how the
 // rest is sent: 0 as the whole datagram, 1 as the ADIF text of a "Logged ADIF" message, 2 as
 // the body of a "QSO Logged" message after its header (so the search reaches the fields

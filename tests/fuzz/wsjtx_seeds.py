@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the seed inputs of the WSJT-X datagram reader (corpus/wsjtx); the first byte of each
 picks how the rest is sent (see wsjtx_fuzz.cpp). Run it after changing a seed here; the files
 it writes are committed."""

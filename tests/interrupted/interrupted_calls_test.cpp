@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A signal that arrives during a system call makes it fail with EINTR; the programs catch
 // signals (a resized window, a child that ended), so every call on the contest's files must
 // simply be made again. Here the calls are taken over: each fails with EINTR the first times

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The band log keeps its count, its call signs and its last contact in step with the band file,
 // whatever else happens to the file.
 #include "logger/band_log.h"

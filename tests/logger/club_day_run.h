@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A whole Field Day of a club as the logger at STN1 sees it: 20 other stations log for 27
 // hours, their band files arriving by rename every few seconds as the replication engine
@@ -8,6 +9,9 @@
 // start are compared with a model of what has arrived, and memory and open files are sampled.
 //
 // Time is simulated: the files are written as fast as the machine goes, so a run takes seconds.
+// The replicas are on the disk (the benchmark's figures: real reads, real open files) or in the
+// fake machine's folders in memory, whose clock moves with the simulated day, so the club's
+// trust in a folder unchanged since it was listed is tried as on a quiet day.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -26,6 +30,7 @@
 #include "club/club.h"
 #include "logfiles/log_files.h"
 #include "tests/logger/field_day_run.h"
+#include "tests/support/fake_folders.h"
 #include "tests/support/fake_machine.h"
 
 namespace vt::test::clubday {
@@ -58,22 +63,27 @@ struct Station {
     std::vector<std::string> logged[3], arrived[3];
 };
 
+enum class Replicas { on_disk, in_memory };
+
 class ClubDay {
   public:
+    explicit ClubDay(Replicas where = Replicas::on_disk) {
+        if (where == Replicas::in_memory) mem_ = std::make_unique<FakeFolders>(tmp_.path());
+    }
+
     Result run() {
-        namespace fs = std::filesystem;
         const auto wall0 = std::chrono::steady_clock::now();
         const std::clock_t cpu0 = std::clock();
-        tmp_.write("CLUB.DAT", "\"Endurance Club\"\r\n");
-        fs::create_directory(tmp_.file("STN1"));
-        tmp_.write("STN1/StarTime.DAT", "64800\r\n");
+        write_file("CLUB.DAT", "\"Endurance Club\"\r\n");
+        make_folder(tmp_.file("STN1"));
+        write_file("STN1/StarTime.DAT", "64800\r\n");
         for (int s = 0; s < stations; ++s) {
             Station st;
             char name[16];
             std::snprintf(name, sizeof name, "S%02d", s + 2);
             st.name = name;
             st.path = tmp_.file(name);
-            fs::create_directory(st.path);
+            make_folder(st.path);
             deliver_file(st.path + "/STATION.DAT",
                          "\"" + st.name + "\"\r\n\"laptop-" + st.name + "\"\r\n");
             // S05 starts first, a minute before the others.
@@ -81,13 +91,18 @@ class ClubDay {
             stations_.push_back(std::move(st));
         }
         // The club's start is the station's that started first: S05's file was written first.
-        const struct timespec earlier[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
-        ::utimensat(AT_FDCWD, tmp_.file("S05/StarTime.DAT").c_str(), earlier, 0);
-        fs::create_directory(tmp_.file("EVIL9"));
-        club_ = Club::of(tmp_.file("STN1"));
+        if (mem_) {
+            mem_->set_modified(tmp_.file("S05/StarTime.DAT"), mem_->now_ns() - 60000000000LL);
+        } else {
+            const struct timespec earlier[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+            ::utimensat(AT_FDCWD, tmp_.file("S05/StarTime.DAT").c_str(), earlier, 0);
+        }
+        make_folder(tmp_.file("EVIL9"));
+        club_ = mem_ ? Club::of(tmp_.file("STN1"), *mem_) : Club::of(tmp_.file("STN1"));
         const int steps = hours * 3600 / step_seconds;
         for (int i = 1; i <= steps; ++i) {
             const int second = i * step_seconds;
+            if (mem_) mem_->advance(step_seconds);
             log_and_deliver(i, second / 3600);
             if (i % 97 == 0) hostile(i / 97);
             club_->refresh();
@@ -103,6 +118,7 @@ class ClubDay {
 
   private:
     TempDir tmp_;
+    std::unique_ptr<FakeFolders> mem_;  // the replicas in memory; none: on the disk
     std::vector<Station> stations_;
     std::unique_ptr<Club> club_;
     Result res_;
@@ -119,15 +135,30 @@ class ClubDay {
         return call;
     }
 
+    void make_folder(const std::string& path) {
+        if (mem_)
+            mem_->make_folder(path);
+        else
+            std::filesystem::create_directory(path);
+    }
+
+    void write_file(const std::string& name, const std::string& bytes) {
+        if (mem_)
+            mem_->write(tmp_.file(name), bytes);
+        else
+            tmp_.write(name, bytes);
+    }
+
     // As the replication engine delivers: a temporary file renamed over the old one.
     void deliver_file(const std::string& path, const std::string& bytes) {
+        ++res_.deliveries;
+        if (mem_) return mem_->replace(path, bytes);
         const std::string tmp = path + ".syncthing.tmp";
         {
             std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
             f << bytes;
         }
         std::filesystem::rename(tmp, path);
-        ++res_.deliveries;
     }
 
     void log_and_deliver(int step, int hour) {
@@ -167,11 +198,17 @@ class ClubDay {
         namespace fs = std::filesystem;
         std::error_code ec;
         const std::string f = tmp_.file("EVIL9/40-SSB.BND");
-        fs::remove_all(f, ec);
+        if (mem_)
+            mem_->remove(f);
+        else
+            fs::remove_all(f, ec);
         switch (turn % 5) {
             case 0:
                 deliver_file(f, "");
-                (void)!::truncate(f.c_str(), 1100000000000LL);
+                if (mem_)
+                    mem_->truncate(f, 1100000000000LL);
+                else
+                    (void)!::truncate(f.c_str(), 1100000000000LL);
                 break;
             case 1: {
                 std::string noise(static_cast<size_t>(max_band_file_bytes), '\0');
@@ -182,10 +219,16 @@ class ClubDay {
                 break;
             }
             case 2:
-                fs::create_symlink("/etc/passwd", f, ec);
+                if (mem_)
+                    mem_->make_link(f, "/etc/passwd");
+                else
+                    fs::create_symlink("/etc/passwd", f, ec);
                 break;
             case 3:
-                ::mkfifo(f.c_str(), 0644);
+                if (mem_)
+                    mem_->make_fifo(f);
+                else
+                    ::mkfifo(f.c_str(), 0644);
                 break;
             default:
                 break;
@@ -203,11 +246,11 @@ class ClubDay {
                     arrived += static_cast<int>(st.arrived[b].size());
                 }
         // The hostile file counts as a fresh read counts it: noise of whole records only.
-        struct stat es {};
-        const std::string evil = tmp_.file("EVIL9/40-SSB.BND");
-        if (::lstat(evil.c_str(), &es) == 0 && S_ISREG(es.st_mode) &&
-            !band_file_too_large(es.st_size) && es.st_size >= record_size)
-            want["40-SSB.BND"] += static_cast<int>(es.st_size / record_size);
+        const FolderAccess& where = mem_ ? *mem_ : real_folders();
+        const auto es = where.status(tmp_.file("EVIL9/40-SSB.BND"), false);
+        if (es && es->kind == EntryKind::file && !band_file_too_large(es->size) &&
+            es->size >= record_size)
+            want["40-SSB.BND"] += static_cast<int>(es->size / record_size);
         std::map<std::string, int> got = club_->counts();
         if (got != want)
             fault("hour " + std::to_string(hour) + ": the club counts " + text(got) +
@@ -244,7 +287,8 @@ class ClubDay {
         h.contacts = res_.contacts;
         h.arrived = arrived;
         h.rss_kib = fieldday::rss_kib();
-        h.heap_bytes = fieldday::heap_in_use_bytes();
+        // The club's heap: replicas in memory are the fake machine's, not the club's.
+        h.heap_bytes = fieldday::heap_in_use_bytes() - (mem_ ? mem_->stored_bytes() : 0);
         h.fds = fieldday::open_fds();
         if (hour == 1) heap0_ = h.heap_bytes;
         res_.hours.push_back(h);

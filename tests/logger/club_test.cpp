@@ -1,8 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A club of stations: each station folder inside the club folder, the other stations' files
 // replicas that appear, grow, shrink and vanish while the logger runs.
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,25 +13,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The fake machine's folder is the club folder; the logger runs in its station STN1.
+// The fake machine's folder is the club folder; the logger runs in its station STN1, on the
+// disk. The club folder and the other stations' replicas are the fake machine's, in memory.
 struct ClubRun {
     LoggerRun r;
     std::string club, own;
+    FakeFolders& folders = r.m.folders;
     ClubRun() : club(r.m.tmp.path()), own(r.m.tmp.path() + "/STN1") {
         ::setenv("VT_MACHINE_ID", "laptop-one", 1);
-        r.m.tmp.write("CLUB.DAT", "\"Hilltop ARC\"\r\n");
+        folders = FakeFolders(club);
+        folders.write(club + "/CLUB.DAT", "\"Hilltop ARC\"\r\n");
         fs::create_directory(own);
+        folders.on_disk(own);
         r.m.dir = ContestDir(own);
     }
     ~ClubRun() { ::unsetenv("VT_MACHINE_ID"); }
+    static bool own_file(const std::string& path) { return path.rfind("STN1/", 0) == 0; }
+    // Written in place, as by another copying tool; `deliver` is the replication engine's way.
     void write(const std::string& path, const std::string& bytes) {
-        fs::create_directories(fs::path(club + "/" + path).parent_path());
+        if (!own_file(path)) return folders.write(club + "/" + path, bytes);
         std::ofstream(club + "/" + path, std::ios::binary) << bytes;
     }
+    void deliver(const std::string& path, const std::string& bytes) {
+        folders.replace(club + "/" + path, bytes);
+    }
     std::string read(const std::string& path) {
+        if (!own_file(path)) return folders.bytes(club + "/" + path);
         std::ifstream f(club + "/" + path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
+    std::unique_ptr<Club> open_club() { return Club::of(own, folders); }
     // A contest in progress at STN1, on 40-SSB.
     void contest(const std::vector<std::string>& own_records = {}) {
         write("STN1/ClubName.DAT", "\"Hilltop ARC\"\r\n");
@@ -97,12 +106,15 @@ TEST(Club, TheTotalsCountEveryStationsContactsOnce) {
 TEST(Club, AReplicaThatGrowsShrinksIsCutOffOrVanishesIsReadAsItIs) {
     ClubRun c;
     c.write("STN2/40-SSB.BND", record("QQ2AA", "1A-NH", "12:00"));
-    auto club = Club::of(c.own);
+    auto club = c.open_club();
     ASSERT_TRUE(club);
     EXPECT_EQ(club->station(), "STN1");
     EXPECT_EQ(club->club_name(), "Hilltop ARC");
+    // Each change made past the file system's tick of the read before: the club then trusts
+    // the file's size and times, as it does on a quiet replica.
     auto count = [&] {
         club->refresh();
+        c.folders.advance(3);
         auto n = club->counts();
         return n.count("40-SSB.BND") ? n["40-SSB.BND"] : 0;
     };
@@ -125,23 +137,23 @@ TEST(Club, AReplicaThatGrowsShrinksIsCutOffOrVanishesIsReadAsItIs) {
     c.write("STN2/40-SSB.BND", two);
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(found("QQ2CC"), "none");
-    // Corrected in place, the same size: read again.
+    // Corrected in place, the same size, its time set back to what it was: read again.
+    const long long was = c.folders.status(c.club + "/STN2/40-SSB.BND", false)->mtime_ns;
     c.write("STN2/40-SSB.BND",
             record("QQ2AA", "1A-NH", "12:00") + record("QQ2BD", "2A-CT", "12:01"));
-    struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
-    ::utimensat(AT_FDCWD, (c.club + "/STN2/40-SSB.BND").c_str(), later, 0);
+    c.folders.set_modified(c.club + "/STN2/40-SSB.BND", was);
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(found("QQ2BB"), "none");
     EXPECT_EQ(found("QQ2BD"), "STN2 2 2A-CT    ");
     // A link out of the folder is no band file; the station's folder vanishing drops it all.
-    fs::create_symlink("/etc/hostname", c.club + "/STN2/20-CW.BND");
+    c.folders.make_link(c.club + "/STN2/20-CW.BND", "/etc/hostname");
     club->refresh();
     EXPECT_EQ(club->counts().count("20-CW.BND"), 0u);
-    fs::remove_all(c.club + "/STN2");
+    c.folders.remove(c.club + "/STN2");
     EXPECT_EQ(count(), 0);
     EXPECT_EQ(found("QQ2AA"), "none");
     // Not a club: no CLUB.DAT above.
-    EXPECT_FALSE(Club::of(c.club));
+    EXPECT_FALSE(Club::of(c.club, c.folders));
 }
 
 TEST(Club, AFirstStartClaimsTheStationAndAReplicaIsRefused) {
@@ -177,10 +189,9 @@ TEST(Club, TheProjectionRunsFromTheClubsFirstStart) {
     c.write("STN1/StarTime.DAT", "46800\r\n");  // 13:00 here
     c.write("STN2/StarTime.DAT", "39600\r\n");  // 11:00 at STN2, written a day earlier
     c.write("STN2/40-SSB.BND", record("QQ2AA", "1A-NH", "11:00"));
-    struct timespec earlier[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
-    ::utimensat(AT_FDCWD, (c.club + "/STN2/StarTime.DAT").c_str(), earlier, 0);
+    c.folders.set_modified(c.club + "/STN2/StarTime.DAT", 1000000000LL);
     c.r.m.clock.set_time("14:00:00");
-    auto club = Club::of(c.own);
+    auto club = c.open_club();
     club->refresh();
     ASSERT_TRUE(club->earliest_start());
     EXPECT_EQ(club->earliest_start()->seconds, 39600);
@@ -214,23 +225,30 @@ TEST(Club, AReplicaChangedAnyWayIsReadAsAFreshReadWould) {
         {"a correction and a new contact, by rename", r1x + r2 + r3 + r4, true},
         {"grown only", r1 + r2 + r3 + r4, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    // Each within the file system's tick of the first read, and long after it.
+    for (const auto& [c, pause] : {std::pair{cases[0], 0},
+                                   {cases[0], 3},
+                                   {cases[1], 0},
+                                   {cases[1], 3},
+                                   {cases[2], 0},
+                                   {cases[2], 3},
+                                   {cases[3], 0},
+                                   {cases[3], 3},
+                                   {cases[4], 0},
+                                   {cases[4], 3}}) {
+        SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(pause) + " s after the read");
         ClubRun run;
         run.write("STN2/40-SSB.BND", r1 + r2 + r3);
-        auto club = Club::of(run.own);
+        auto club = run.open_club();
         club->refresh();
         ASSERT_TRUE(club->find("40-SSB.BND", fit("QQ3CC", 8)));
-        if (c.by_rename) {
-            run.write("STN2/.syncthing.40-SSB.BND.tmp", c.after);
-            fs::rename(run.club + "/STN2/.syncthing.40-SSB.BND.tmp", run.club + "/STN2/40-SSB.BND");
-        } else {
-            std::fstream f(run.club + "/STN2/40-SSB.BND",
-                           std::ios::in | std::ios::out | std::ios::binary);
-            f.write(c.after.data(), static_cast<std::streamsize>(c.after.size()));
-        }
+        run.folders.advance(pause);
+        if (c.by_rename)
+            run.deliver("STN2/40-SSB.BND", c.after);
+        else
+            run.folders.write_at(run.club + "/STN2/40-SSB.BND", 0, c.after);
         club->refresh();
-        auto fresh = Club::of(run.own);
+        auto fresh = run.open_club();
         fresh->refresh();
         for (const char* call : {"QQ1AA", "QQ1AX", "QQ2BB", "QQ3CC", "QQ4DD", "QQ5EE"}) {
             SCOPED_TRACE(call);
@@ -253,11 +271,11 @@ TEST(Club, AReplicaTooLargeIsNotReadButNamedUntilItIsMended) {
     c.contest({record("QQ1AA", "2A-ON", "12:01")});
     c.write("EVIL8/20-CW.BND", record("QQ8AA", "1A-NH", "12:00"));
     c.write("EVIL8/40-SSB.BND", record("QQ8BB", "1A-NH", "12:00"));
-    ASSERT_EQ(::truncate((c.club + "/EVIL8/40-SSB.BND").c_str(), 1100000000000LL), 0);
+    c.folders.truncate(c.club + "/EVIL8/40-SSB.BND", 1100000000000LL);
     std::string first, mended;
     c.r.resume().pause(1).then([&] { first = c.r.m.dump(); });
     c.r.m.keys.type("qq8bb\r3aon\r").pause(1).then([&] {
-        ::truncate((c.club + "/EVIL8/40-SSB.BND").c_str(), 22);
+        c.folders.truncate(c.club + "/EVIL8/40-SSB.BND", 22);
     });
     c.r.m.keys.type("qq9zz\r1aon\r").pause(1).then([&] { mended = c.r.m.dump(); });
     c.r.run();
@@ -335,7 +353,7 @@ TEST(Club, TheLoggedByTextGoesWithTheDuplicate) {
 // what has arrived would give them, whatever the hostile station's files are; no open file
 // left behind, and the club's memory a small share of each contact.
 TEST(Club, TwentySevenHoursOfAClub) {
-    clubday::ClubDay day;
+    clubday::ClubDay day(clubday::Replicas::in_memory);
     const clubday::Result r = day.run();
     clubday::print_summary(std::cout, r);
     EXPECT_EQ(r.hours.size(), static_cast<size_t>(clubday::hours));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the logger does to its contest folder as a whole: one logger at a time, the wipe that
 // moves the contest aside, the clock that stays set, a first start that offers what was typed
 // before, and a disk that refuses a write.

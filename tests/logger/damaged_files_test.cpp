@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest folder as a start may find it after a crash, a full disk or a careless hand:
 // damaged state files, a lost start time, a missing band listing, links that lead out of the
 // folder. None of them ends a start in the crash report, and nothing outside is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole Field Day in one run: every contact in its band file as typed, the rate display, the
 // projection and the band table as the model says at every hour, and no growth of memory or
 // open files. The figures are printed; bench/endurance_bench prints them on its own.

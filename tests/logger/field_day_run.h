@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A whole Field Day on the fake machine, for the endurance test (which asserts on it) and the
 // endurance program (which prints its figures): 27 hours of clock from 18:00 UTC, 5,000

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every armed function key on every screen where it is armed leaves the screen that key gives
 // at the main prompt: nothing of the screen it was pressed on stays around it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logger's steps the tests try out on their own, outside a run.
 #include "logger/logger.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The radio at the call-sign prompt: its frequency on row 3, the band guard on row 25 while it
 // is not on the band-mode logged, the F3 offer, and "RIG?" with logging going on.
 #include <gtest/gtest.h>

@@ -1,11 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
+#include "base/timebase.h"
 #include "logger/error_trap.h"
 #include "logger_fixture.h"
+#include "tests/support/fake_radio.h"
 
 namespace vt::test {
 namespace {
@@ -128,6 +132,51 @@ TEST(Projection, CountsAcrossMidnight) {
     // Twelve hours after an evening start, past midnight.
     rate.draw_projection(s, color_variant(), 6 * 3600, 18 * 3600, 100);
     EXPECT_DOUBLE_EQ(rate.projected_total(), 200);
+}
+
+// Idle at the prompt the screen changes once a second, the clock and the rate display at
+// once, and the time since the last contact counts on by one second at each wake, wherever in
+// the second the contact fell (the timer's ticks do not divide the second evenly). A radio
+// that answers the same each time wakes the prompt more often and changes nothing of that.
+TEST(RateDisplay, OneWakeASecondAndTheTimeSinceCountsEvenly) {
+    // Five seconds of the timer's ticks: every way a contact's tick can lie to the seconds.
+    for (int run = 0; run < 2 * 91; ++run) {
+        const int tick = run % 91;
+        const bool with_radio = run >= 91;
+        const double phase = tick / ticks_per_second + 0.001;
+        LoggerRun r;
+        std::optional<RadioOn> radio;
+        if (with_radio) radio.emplace(r.m);
+        r.contest("40-SSB.BND", "Test Club", 11 * 3600);
+        r.records("40-SSB.BND", {record("QQ1AA", "1A-ON", "11:00")});
+        r.m.clock.set(12 * 3600);
+        std::vector<std::string> clock, since;
+        bool watching = false;
+        // What each wait shows, when it differs from the wait before: the updates sent.
+        r.m.keys.on_poll = [&] {
+            if (!watching) return;
+            const std::string c = r.m.row(11).substr(19, 8), s = r.m.row(14).substr(3, 8);
+            if (!clock.empty() && clock.back() == c && since.back() == s) return;
+            clock.push_back(c);
+            since.push_back(s);
+        };
+        // The contact at `phase` into a second; then 30 s at the prompt.
+        r.resume().pause(3 + phase).type("QQ2BB\r").type("1A-ON\r").pause(2).then(
+            [&] { watching = true; });
+        r.m.keys.pause(30).then([&] { watching = false; });
+        r.run();
+        ASSERT_GE(clock.size(), 30u) << phase;
+        EXPECT_LE(clock.size(), 32u)
+            << "updates in 30 s, phase " << phase << ", radio " << with_radio;
+        for (std::size_t i = 2; i + 1 < since.size(); ++i) {
+            const int a = std::stoi(since[i - 1].substr(6, 2)),
+                      b = std::stoi(since[i].substr(6, 2));
+            EXPECT_EQ((b - a + 60) % 60, 1)
+                << "phase " << phase << ", radio " << with_radio << ": " << since[i - 1] << " then "
+                << since[i] << " at " << clock[i];
+            EXPECT_NE(clock[i - 1], clock[i]) << "phase " << phase;
+        }
+    }
 }
 
 TEST(RateBookkeeping, AverageOverTheWindowAndItsRestart) {

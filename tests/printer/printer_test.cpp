@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real printer backends against real files, pipes and a recording print command.
 #include "printer/printer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, the title, the band listing, the band-mode prompt and the failure dispatcher.
 #include <filesystem>
 

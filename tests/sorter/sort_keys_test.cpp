@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sort key, its order and the page count.
 #include "sorter/sort_keys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the sort program on the fake machine until it ends or the key script is used up.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/fake_machine.h"
 
 #include <cmath>
@@ -38,6 +39,7 @@ void FakeClock::advance(double seconds) {
 
 Key FakeKeyboard::poll(int max_wait_ms) {
     ++polls;
+    if (on_poll) on_poll();
     double wait = max_wait_ms / 1000.0;
     if (script_.empty()) {
         // A key read ahead may still be on its way through the program: idle a little

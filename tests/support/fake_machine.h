@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fake machine for tests: a temporary contest folder, scripted keys with pauses, a clock
 // that advances with every poll, recorded tones, a recording printer that fails on cue, and
@@ -13,6 +14,7 @@
 
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "tests/support/fake_folders.h"
 
 namespace vt::test {
 
@@ -70,6 +72,8 @@ class FakeKeyboard : public Keyboard {
     FakeKeyboard& then(std::function<void()> action);
     bool empty() const { return script_.empty(); }
     int polls = 0;
+    // Called at each poll before anything else: what the screen shows at each wait.
+    std::function<void()> on_poll;
     // Whether keys read ahead (during a tone, say) are still waiting to be handled; the run
     // ends only when nothing is left.
     std::function<bool()> keys_waiting;
@@ -166,7 +170,10 @@ struct FakeMachine {
     FakePrinter printer{&clock};
     ContestDir dir{tmp.path()};
     FakePrograms programs;
-    Platform platform{screen, display, keys, speaker, clock, printer, dir, programs};
+    // The other stations' replicas; none in memory unless a test makes them.
+    FakeFolders folders;
+    Platform platform{screen,  display, keys,     speaker, clock,
+                      printer, dir,     programs, nullptr, folders};
 
     // The screen's row as text, CP437 box characters shown as they are.
     std::string row(int r) const { return screen.text(r); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A radio's daemon in the test process: answers "f" and "m" as rigctld does, slowly, with
 // garbage, or not at all, by the fake clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Screens in tests: text expected at a place, its length taken from the text itself; a whole
 // screen built from its 25 rows as they look; and two screens compared cell by cell, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built programs as a shell starts them: what they answer on the command line and which
 // terminals they refuse, each time before the terminal or the contest folder is touched.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pseudo-terminals for the tests of the real machine: a terminal of a given size whose output
 // the test reads back, and a child process run on one.

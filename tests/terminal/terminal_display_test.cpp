@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "screen/terminal_display.h"
 
 #include <gtest/gtest.h>
@@ -70,9 +71,9 @@ TEST(TerminalDisplay, WithoutUtf8TheTerminalsLineSetDrawsTheFrames) {
     EXPECT_FALSE(r.display->utf8());
     r.screen.print("\xc9\xcd\xbb\xb3\x82");  // ╔═╗│é
     std::string out = r.show();
-    EXPECT_TRUE(has(out, "\x1b(0"));      // into the line set ...
-    EXPECT_TRUE(has(out, "lqkx\x1b(B"));  // ... for the corners and lines, and out again
-    EXPECT_TRUE(has(out, "40me")) << ::testing::PrintToString(out);  // é as e
+    EXPECT_TRUE(has(out, "\x1b(0"));  // into the line set ...
+    // ... for the corners and lines, and out again for é as e
+    EXPECT_TRUE(has(out, "lqkx\x1b(Be")) << ::testing::PrintToString(out);
     EXPECT_FALSE(has(out, "\xe2\x95"));
 }
 
@@ -100,7 +101,6 @@ TEST(TerminalDisplay, ColoursOnSixteenAndOnEightColourTerminals) {
 TEST(TerminalDisplay, BlackIsSentAsBlackNeverAsTheTerminalsOwnColour) {
     for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux"}) {
         Rig r(term);
-        r.show();
         r.screen.locate(5, 5);
         r.screen.color(15, 0);
         r.screen.print("W");
@@ -153,17 +153,29 @@ TEST(TerminalDisplay, TooSmallTerminalShowsANoticeUntilItGrows) {
     EXPECT_TRUE(has(out, "\u2554\u2550"));  // everything drawn again
 }
 
-TEST(TerminalDisplay, SuspendAndResumeDrawEverythingAgain) {
-    Rig r("xterm-256color");
-    r.screen.print("KEEP");
-    r.show();
-    r.display->suspend();
-    r.pty.drain();
-    r.screen.print("!");
-    EXPECT_EQ(r.show(), "");  // nothing while another program has the terminal
-    r.display->resume();
-    std::string out = r.show();
-    EXPECT_TRUE(has(out, "KEEP!"));
+// Handed over to the shell's screen (a stop) or lent in the program's own (the guide's
+// pager, so that the shell's screen is left as it was found); either way nothing is sent
+// meanwhile and everything is drawn again after.
+TEST(TerminalDisplay, SuspendOrLendAndResumeDrawEverythingAgain) {
+    for (const bool lend : {false, true}) {
+        Rig r("xterm-256color");
+        r.screen.print("KEEP");
+        r.show();
+        if (lend) {
+            r.display->lend();
+        } else {
+            r.display->suspend();
+        }
+        const std::string away = r.pty.drain();
+        EXPECT_EQ(has(away, "\x1b[?1049l"), !lend) << ::testing::PrintToString(away);
+        EXPECT_EQ(has(away, "\x1b[H\x1b[2J"), lend) << ::testing::PrintToString(away);
+        EXPECT_TRUE(has(away, "\x1b[?25h"));  // the cursor shown for the other program
+        r.screen.print("!");
+        EXPECT_EQ(r.show(), "");  // nothing while another program has the terminal
+        r.display->resume();
+        std::string out = r.show();
+        EXPECT_TRUE(has(out, "KEEP!"));
+    }
 }
 
 // After another program wrote over the terminal: the screen is cleared and every cell sent.

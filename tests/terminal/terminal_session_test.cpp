@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/terminal_session.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -71,6 +73,39 @@ TEST(TerminalSession, GivesTheTerminalBackOnEveryWayOut) {
         EXPECT_NE(run.output.find("<reset>"), std::string::npos) << c.name;
         EXPECT_TRUE(test::same_mode(pty.mode(), before)) << c.name;
     }
+}
+
+// Stopped from outside: the shell has its terminal while the program is stopped; the continue
+// is reported so that the display takes the terminal back.
+TEST(TerminalSession, AStopGivesTheTerminalBackAndTheContinueIsReported) {
+    Pty pty;
+    const termios before = pty.mode();
+    bool shell_mode_while_stopped = false;
+    bool continued = false;
+    auto run = test::run_on_pty(
+        pty,
+        [] {
+            TerminalSession session(0, 1);
+            session.set_reset_bytes("<reset>");
+            go_raw();
+            std::printf("pid=%d;", static_cast<int>(::getpid()));
+            std::fflush(stdout);
+            ::raise(SIGTSTP);
+            return session.take_continued() ? 0 : 1;
+        },
+        [&](const std::string& out) {
+            if (continued || out.find("<reset>") == std::string::npos) return;
+            const auto at = out.find("pid=");
+            ASSERT_NE(at, std::string::npos);
+            const pid_t pid = std::atoi(out.c_str() + at + 4);
+            ::usleep(200 * 1000);  // the mode is put back just after the bytes
+            shell_mode_while_stopped = test::same_mode(pty.mode(), before);
+            continued = true;
+            ::kill(pid, SIGCONT);
+        });
+    EXPECT_TRUE(shell_mode_while_stopped);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
 }
 
 TEST(TerminalSession, ResizeWakesTheWaitFd) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // WSJT-X's datagrams as the tests send them: Qt's data stream, big-endian.
 #include <cstdint>

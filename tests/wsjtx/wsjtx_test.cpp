@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WSJT-X bridge: datagrams built here in WSJT-X's encoding, sent over UDP to a bridge
 // running in a child process on a free port, and what it wrote and said.
 #include <arpa/inet.h>
