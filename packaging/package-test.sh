@@ -38,7 +38,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 check "Package is $package" [ "$(field Package)" = "$package" ]
 check "Version $(field Version) is the project's $version" [ "$(field Version)" = "$version" ]
 depends=$(field Depends)
-for lib in libncursesw6 libstdc++6 libc6; do
+# The terminal is drawn from terminfo alone (libtinfo6, not the curses library); the board
+# serves over cpp-httplib.
+for lib in libtinfo6 libcpp-httplib0.11 libstdc++6 libc6; do
     check "Depends names $lib: $depends" grep -q "\b$lib\b" <<<"$depends"
 done
 check "Recommends: $(field Recommends)" [ "$(field Recommends)" = "syncthing, cups-bsd" ]
