@@ -614,6 +614,11 @@ std::string clock_text(std::time_t t) {
     return buf;
 }
 
+// "1 contact", "3 contacts": a status line is read by the log keeper as it stands.
+std::string contacts_text(long long n) {
+    return std::to_string(n) + (n == 1 ? " contact" : " contacts");
+}
+
 std::string ago(std::time_t now, std::time_t then) {
     const long long s = now > then ? static_cast<long long>(now - then) : 0;
     return s < 120 ? std::to_string(s) + " s ago" : std::to_string(s / 60) + " min ago";
@@ -839,7 +844,7 @@ void print_conflicts(std::ostream& out, const std::vector<StationView>& views) {
             } else if (c.band && c.replica.state == Replica::too_large) {
                 out << ", too large to read\n";
             } else if (c.band) {
-                out << ", " << c.contacts << " contacts, " << c.not_in_own.size()
+                out << ", " << contacts_text(c.contacts) << ", " << c.not_in_own.size()
                     << " of them not in " << shown(c.of)
                     << (c.not_in_own.empty() ? "\n" : " (for the log keeper to decide on):\n");
                 for (const auto& r : c.not_in_own)
@@ -890,7 +895,7 @@ void print_station(std::ostream& out, const StationView& v, const std::string& c
         return;
     }
     out << "  last arrived " << clock_text(v.newest_arrival) << " UTC ("
-        << (now - v.newest_arrival) / 60 << " min ago), " << v.total << " contacts\n";
+        << (now - v.newest_arrival) / 60 << " min ago), " << contacts_text(v.total) << "\n";
 }
 
 // A contact is stamped by its laptop's clock; one that arrived lately should carry about the
@@ -969,7 +974,7 @@ int status(const std::vector<std::string>& args, std::ostream& out) {
                                    " is too large to be a band file: not read, not counted");
         if (auto w = clock_warning(v, now)) warnings.push_back(*w);
     }
-    out << "\nClub total " << total << " contacts";
+    out << "\nClub total " << contacts_text(total);
     if (!club_counts.empty()) {
         out << ":";
         for (const auto& [band, count] : club_counts) out << " " << shown(band) << " " << count;

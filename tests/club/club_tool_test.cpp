@@ -318,6 +318,26 @@ TEST(ClubTool, StatusShowsHostileReplicasSafelyAndWithinBounds) {
         << o;
 }
 
+// The log keeper reads the counts as sentences: one contact is "1 contact", not "1 contacts".
+TEST(ClubTool, StatusSaysOneContactInTheSingular) {
+    NoSyncthing env;
+    test::TempDir club;
+    club.write("CLUB.DAT", "\"Hilltop ARC\"\r\n");
+    fs::create_directory(club.file("STN2"));
+    club.write("STN2/STATION.DAT", "\"STN2\"\r\n\"laptop-two\"\r\n");
+    club.write("STN2/20-CW.BND", test::record("QQ1AAA", "2A-ON", "14:00"));
+    club.write("STN2/20-CW.sync-conflict-20270626-141503-ABCDEF7.BND",
+               test::record("QQ1AAA", "2A-ON", "14:00"));
+    ToolRun r = run({"status", club.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string& o = r.out;
+    EXPECT_NE(o.find("STN2/20-CW.BND, 1 contact, 0 of them not in 20-CW.BND\n"), std::string::npos)
+        << o;
+    EXPECT_NE(o.find(" min ago), 1 contact\n"), std::string::npos) << o;
+    EXPECT_NE(o.find("Club total 1 contact: 20-CW 1\n"), std::string::npos) << o;
+    EXPECT_EQ(o.find("1 contacts"), std::string::npos) << o;
+}
+
 // Two laptops wrote one file: the conflict copies come first, each named for what it is, a
 // band file's copy not counted, and its contacts that the station's own file lacks listed.
 TEST(ClubTool, StatusShowsConflictCopiesFirstAndTheirContactsNotInTheStationsFile) {
