@@ -347,6 +347,40 @@ TEST(FullDisk, ABandFileReplacedWhileLoggingIsToldAndTheContactTakenOnceItIsBack
     }
 }
 
+// The question may stand for minutes while space is freed: the clock and the time since the
+// last contact run on meanwhile, the refused entry stays as it is.
+TEST(FullDisk, TheClockRunsOnWhileTheQuestionStands) {
+    LoggerRun r;
+    r.contest();
+    r.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00")});
+    const std::string band = r.m.tmp.file("40-SSB.BND"), away = band + "-away";
+    std::string asked, clock_then, since_then, clock_later, since_later, entry_later;
+    r.resume().pause(1).then([&] {
+        fs::rename(band, away);
+        fs::create_directory(band);
+    });
+    r.m.keys.type("QQ7XY\r5aon\r").pause(1).then([&] {
+        asked = r.m.row(25);
+        clock_then = r.m.row(11).substr(19, 8);
+        since_then = r.m.row(14).substr(3, 9);
+    });
+    r.m.keys.pause(5).then([&] {
+        clock_later = r.m.row(11).substr(19, 8);
+        since_later = r.m.row(14).substr(3, 9);
+        entry_later = r.m.row(11);
+        fs::remove(band);
+        fs::rename(away, band);
+    });
+    r.m.keys.enter().pause(1);
+    r.run();
+    EXPECT_EQ(asked.rfind("File replaced: contact NOT logged.", 0), 0u) << asked;
+    EXPECT_NE(clock_later, clock_then) << "the clock stood still while the question stood";
+    EXPECT_NE(since_later, since_then) << "the time since the last contact stood still";
+    EXPECT_NE(entry_later.find("QQ7XY"), std::string::npos) << entry_later;
+    EXPECT_NE(entry_later.find("5A-ON"), std::string::npos) << entry_later;
+    EXPECT_EQ(r.band(), record("QQ1AA", "2A-ON", "10:00") + "QQ7XY   5A-ON    12:00");
+}
+
 TEST(FullDisk, EachReasonIsToldPlainlyOnOneRow) {
     struct Case {
         int err;
