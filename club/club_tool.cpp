@@ -221,10 +221,15 @@ std::optional<ClubFile> read_club_file(const std::string& dir) {
 
 ClubFile club_of(const std::string& dir) {
     auto c = read_club_file(dir);
-    if (!c)
-        throw ToolError(shown(dir) + " is no club folder (no " + club_marker_file +
-                        "): set it up with vt-club init");
-    return *c;
+    if (c) return *c;
+    // A station's folder given for its club's: "set it up with vt-club init" would lead to a
+    // club inside the station.
+    const std::string parent = fs::path(dir).parent_path().string();
+    if (parent != dir && read_club_file(parent))
+        throw ToolError(shown(dir) + " is a station of the club folder " + shown(parent) +
+                        ": give that folder");
+    throw ToolError(shown(dir) + " is no club folder (no " + club_marker_file +
+                    "): set it up with vt-club init");
 }
 
 // The club's name as its stations have it (their replicated ClubName.DAT, the one most of them

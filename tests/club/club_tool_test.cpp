@@ -80,6 +80,9 @@ TEST(ClubTool, RefusesWhatItCannotDoAndChangesNothing) {
         {{"join", plain.path(), id + "@10.0.0.2:22000"}, 2, "10.0.0.2:22000 is no address"},
         {{"status"}, 2, "status needs the club folder"},
         {{"status", plain.path()}, 1, "is no club folder (no CLUB.DAT)"},
+        // A station's folder for its club's: pointed to the club, never to init.
+        {{"status", club.file("STN2")}, 1, "STN2 is a station of the club folder " + club.path()},
+        {{"join", club.file("STN2"), id}, 1, "STN2 is a station of the club folder "},
         {{"start", plain.path()}, 2, "start takes no folder"},
         {{"stop", plain.path()}, 2, "stop takes no folder"},
         {{"init", club.path(), "--station", "S\x1b]0;x"}, 2, "--station needs a name"},
