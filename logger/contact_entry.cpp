@@ -150,7 +150,6 @@ Stage Logger::record_contact() {
     // never lets the next contact overwrite it, and a kill then takes this one.
     int n = 0;
     if (!write_or_ask("contact NOT logged", [&] { n = log_.append(rec); })) {
-        sounds_.two_tone();
         tell_contact_dropped(state_.call_entry);
         return Stage::restart_call_prompt;
     }
@@ -180,6 +179,9 @@ void Logger::tell_contact_dropped(const std::string& call) {
     put(25, 1, fit("contact dropped: " + shown, 80));
     s.set_window(top, bottom);
     colors(v_.normal, v_.background);
+    // The tone sounds with the notice standing: before it, the key line the question gave
+    // back would show between the two.
+    sounds_.two_tone();
     con_.wait_ticks(dropped_notice_ticks);
 }
 

@@ -381,6 +381,26 @@ TEST(FullDisk, TheClockRunsOnWhileTheQuestionStands) {
     EXPECT_EQ(r.band(), record("QQ1AA", "2A-ON", "10:00") + "QQ7XY   5A-ON    12:00");
 }
 
+// ESC drops the refused contact and row 25 says so at once, with its tone: the key line does
+// not flash up between the question and the notice.
+TEST(FullDisk, TheDroppedNoticeFollowsTheQuestionAtOnce) {
+    LoggerRun r;
+    r.contest();
+    r.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00")});
+    const std::string band = r.m.tmp.file("40-SSB.BND");
+    r.resume().pause(1).then([&] {
+        fs::remove(band);
+        fs::create_directory(band);
+    });
+    std::string just_after;
+    r.m.keys.type("QQ7XY\r5aon\r").pause(1).key(Key::escape).pause(0.1).then([&] {
+        just_after = r.m.row(25);
+    });
+    r.m.keys.pause(4);
+    r.run();
+    EXPECT_EQ(just_after, fit("contact dropped: QQ7XY", 80));
+}
+
 TEST(FullDisk, EachReasonIsToldPlainlyOnOneRow) {
     struct Case {
         int err;
