@@ -81,8 +81,13 @@ Stage Logger::show_duplicate(int number, const ContactRecord& r, const std::stri
     }
     // The rate display takes back only its own cells of row 14.
     if (!station.empty()) put(14, 5, std::string(24, ' '));
-    if (state_.duplicate_of_correction)
+    if (state_.duplicate_of_correction) {
+        // The correction asks again on this screen: the frame's edge loses the prompt.
+        colors(v_.frame, v_.background);
+        draw_last_contact_frame(s);
+        colors(v_.normal, v_.background);
         return correct_contact(state_.correct_p, state_.correct_rec);
+    }
     state_.duplicate_of_correction = false;
     return Stage::restart_call_prompt;
 }

@@ -260,6 +260,8 @@ TEST(Correction, ADuplicateCallShowsTheDuplicateAndAsksAgain) {
     again.run();
     EXPECT_SCREEN_AT(again.m, 13, 23, "Enter change ");
     EXPECT_SCREEN_AT(again.m, 13, 40, "\x1A________");
+    // Asked again, the duplicate's prompt is gone from the frame's edge.
+    EXPECT_EQ(again.m.row(15).find("PRESS"), std::string::npos) << again.m.row(15);
 
     LoggerRun done;
     std::string band = corrected("QQ1", "QQ7XY\r\rQQ9ZZ\r\r", &done);
