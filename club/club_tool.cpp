@@ -219,15 +219,19 @@ std::optional<ClubFile> read_club_file(const std::string& dir) {
     return c;
 }
 
-ClubFile club_of(const std::string& dir) {
-    auto c = read_club_file(dir);
-    if (c) return *c;
-    // A station's folder given for its club's: "set it up with vt-club init" would lead to a
-    // club inside the station.
+// A station's folder given for its club's (it is directly inside a folder holding CLUB.DAT):
+// a club made there would be shared inside the club's own share.
+void refuse_station_folder(const std::string& dir) {
     const std::string parent = fs::path(dir).parent_path().string();
     if (parent != dir && read_club_file(parent))
         throw ToolError(shown(dir) + " is a station of the club folder " + shown(parent) +
                         ": give that folder");
+}
+
+ClubFile club_of(const std::string& dir) {
+    auto c = read_club_file(dir);
+    if (c) return *c;
+    refuse_station_folder(dir);
     throw ToolError(shown(dir) + " is no club folder (no " + club_marker_file +
                     "): set it up with vt-club init");
 }
@@ -500,7 +504,9 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
     if (me.empty())
         throw ToolError(
             "this laptop has no identity: /etc/machine-id is missing (or set VT_MACHINE_ID)");
-    // Refusing another laptop's station must leave nothing changed.
+    // Refusing another laptop's station, or a station's folder taken for the club's, must
+    // leave nothing changed.
+    if (!read_club_file(dir)) refuse_station_folder(dir);
     if (!a.station.empty()) check_station_free(dir, a, me);
 
     const Syncthing st = syncthing_for_user();

@@ -83,6 +83,8 @@ TEST(ClubTool, RefusesWhatItCannotDoAndChangesNothing) {
         // A station's folder for its club's: pointed to the club, never to init.
         {{"status", club.file("STN2")}, 1, "STN2 is a station of the club folder " + club.path()},
         {{"join", club.file("STN2"), id}, 1, "STN2 is a station of the club folder "},
+        {{"init", club.file("STN2")}, 1, "STN2 is a station of the club folder "},
+        {{"init", club.file("STN3"), "--station", "A"}, 1, "STN3 is a station of the club folder "},
         {{"start", plain.path()}, 2, "start takes no folder"},
         {{"stop", plain.path()}, 2, "stop takes no folder"},
         {{"init", club.path(), "--station", "S\x1b]0;x"}, 2, "--station needs a name"},
@@ -111,6 +113,9 @@ TEST(ClubTool, RefusesWhatItCannotDoAndChangesNothing) {
     EXPECT_EQ(club.read("CLUB.DAT"), "\"Hilltop ARC\"\r\n");
     EXPECT_EQ(club.read("STN2/STATION.DAT"), "\"STN2\"\r\n\"laptop-two\"\r\n");
     EXPECT_FALSE(club.exists("STN3/STATION.DAT"));
+    EXPECT_FALSE(club.exists("STN2/CLUB.DAT"));
+    EXPECT_FALSE(club.exists("STN3/CLUB.DAT"));
+    EXPECT_FALSE(club.exists("STN3/A"));
     EXPECT_TRUE(fs::is_empty(plain.path()));
 
     ToolRun v = run({"--version"});
