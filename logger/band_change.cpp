@@ -191,6 +191,8 @@ Stage Logger::band_mode_prompt() {
         put(14, 30, std::string(25, ' '));
         put(16, 30, std::string(20, ' '));
         const bool has_band = !log_.file_name().empty();
+        // The club's " Accept as is?  Y/N " is answered; with a band, its hint covers it.
+        if (!has_band) put(13, 31, std::string(20, ' '));
         if (has_band) {
             write_listing();
             show_band_choices();

@@ -179,10 +179,13 @@ TEST(FirstStart, WithoutABandThereIsNoMainScreenAndNoStartBeforeAContact) {
     // A first start ended at the band prompt: the club is kept, no band yet.
     LoggerRun r;
     r.m.tmp.write("ClubName.DAT", "\"Hilltop ARC\"\r\n");
-    std::string esc_row, after_esc;
+    std::string esc_row, after_esc, question_row;
     bool start_after_drop = true;
     r.m.keys.pause(0.5).then([&] { esc_row = r.m.row(15); });
-    r.m.keys.key(Key::escape).pause(0.5).then([&] { after_esc = r.m.row(10); });
+    r.m.keys.key(Key::escape).pause(0.5).then([&] {
+        after_esc = r.m.row(10);
+        question_row = r.m.row(13);
+    });
     // The band's file taken away once it is made: the first contact is refused and dropped.
     r.m.keys.type("40ssb\r").pause(1).then([&] {
         fs::remove(r.m.tmp.file("40-SSB.BND"));
@@ -197,6 +200,8 @@ TEST(FirstStart, WithoutABandThereIsNoMainScreenAndNoStartBeforeAContact) {
     EXPECT_EQ(esc_row.find("<ESC> to Abort"), std::string::npos) << esc_row;
     EXPECT_NE(after_esc.find("Enter Band & Mode for current operation:"), std::string::npos)
         << after_esc;
+    // The club's question is answered: it does not stand on under the band prompt.
+    EXPECT_EQ(question_row.find("Accept as is?"), std::string::npos) << question_row;
     EXPECT_FALSE(start_after_drop);
     EXPECT_EQ(r.band(), record("QQ7XY", "5A-ON", "12:00"));
     EXPECT_NEAR(read_state_number(r.m.dir, "StarTime.DAT"), 12 * 3600, 30);
