@@ -313,6 +313,30 @@ TEST(FullDisk, TheContactStaysOnScreenIsToldAndTakenOnceThereIsRoom) {
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
+// A band change on a full disk: the listing's refusal asks alone, with the club's question
+// and its ESC hint gone from the screen.
+TEST(FullDisk, ARefusedListingAtTheBandPromptIsAskedWithoutTheClubsQuestion) {
+    LoggerRun r;
+    FullDisk disk(r.m.tmp.path());
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    r.contest();
+    r.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00")});
+    std::string asked, row_13, row_15;
+    r.resume().pause(1).then([&] { disk.fill(); });
+    r.m.keys.fkey(3).pause(1).type("y").pause(1).then([&] {
+        asked = r.m.row(25);
+        row_13 = r.m.row(13);
+        row_15 = r.m.row(15);
+        disk.free_space();
+    });
+    r.m.keys.enter().pause(1).type("\r").pause(1);
+    r.run();
+    EXPECT_EQ(asked.rfind("Disk full: DIR-FILE NOT saved.", 0), 0u) << asked;
+    EXPECT_EQ(row_13.find("Accept as is?"), std::string::npos) << row_13;
+    EXPECT_EQ(row_15.find("<ESC> to Abort"), std::string::npos) << row_15;
+    EXPECT_SCREEN_AT(r.m, 7, 29, " is now logging 40-SSB ") << r.m.dump();
+}
+
 // The band file taken away while logging, something else put in its place: the contact stays
 // on screen, told like a full disk, and is logged once the file is back.
 TEST(FullDisk, ABandFileReplacedWhileLoggingIsToldAndTheContactTakenOnceItIsBack) {
