@@ -410,9 +410,9 @@ TEST(FullDisk, TheClockRunsOnWhileTheQuestionStands) {
     EXPECT_EQ(r.band(), record("QQ1AA", "2A-ON", "10:00") + "QQ7XY   5A-ON    12:00");
 }
 
-// ESC drops the refused contact and row 25 says so at once, with its tone: the key line does
-// not flash up between the question and the notice.
-TEST(FullDisk, TheDroppedNoticeFollowsTheQuestionAtOnce) {
+// ESC drops the refused contact and row 25 says so at once, with its tone (the key line does
+// not flash up between the question and the notice), while the clock runs on.
+TEST(FullDisk, TheDroppedNoticeComesAtOnceAndTheClockRunsOn) {
     LoggerRun r;
     r.contest();
     r.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00")});
@@ -421,13 +421,21 @@ TEST(FullDisk, TheDroppedNoticeFollowsTheQuestionAtOnce) {
         fs::remove(band);
         fs::create_directory(band);
     });
-    std::string just_after;
+    std::string just_after, clock_then, clock_later, notice_later;
     r.m.keys.type("QQ7XY\r5aon\r").pause(1).key(Key::escape).pause(0.1).then([&] {
         just_after = r.m.row(25);
+        clock_then = r.m.row(11).substr(19, 8);
+    });
+    // The clock runs on while the notice stands.
+    r.m.keys.pause(2).then([&] {
+        clock_later = r.m.row(11).substr(19, 8);
+        notice_later = r.m.row(25);
     });
     r.m.keys.pause(4);
     r.run();
     EXPECT_EQ(just_after, fit("contact dropped: QQ7XY", 80));
+    EXPECT_EQ(notice_later, just_after);
+    EXPECT_NE(clock_later, clock_then);
 }
 
 TEST(FullDisk, EachReasonIsToldPlainlyOnOneRow) {
