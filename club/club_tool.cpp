@@ -219,12 +219,21 @@ std::optional<ClubFile> read_club_file(const std::string& dir) {
     return c;
 }
 
+// A station's folder given for its club's (it is directly inside a folder holding CLUB.DAT):
+// a club made there would be shared inside the club's own share.
+void refuse_station_folder(const std::string& dir) {
+    const std::string parent = fs::path(dir).parent_path().string();
+    if (parent != dir && read_club_file(parent))
+        throw ToolError(shown(dir) + " is a station of the club folder " + shown(parent) +
+                        ": give that folder");
+}
+
 ClubFile club_of(const std::string& dir) {
     auto c = read_club_file(dir);
-    if (!c)
-        throw ToolError(shown(dir) + " is no club folder (no " + club_marker_file +
-                        "): set it up with vt-club init");
-    return *c;
+    if (c) return *c;
+    refuse_station_folder(dir);
+    throw ToolError(shown(dir) + " is no club folder (no " + club_marker_file +
+                    "): set it up with vt-club init");
 }
 
 // The club's name as its stations have it (their replicated ClubName.DAT, the one most of them
@@ -495,7 +504,9 @@ int init(const std::vector<std::string>& args, std::ostream& out) {
     if (me.empty())
         throw ToolError(
             "this laptop has no identity: /etc/machine-id is missing (or set VT_MACHINE_ID)");
-    // Refusing another laptop's station must leave nothing changed.
+    // Refusing another laptop's station, or a station's folder taken for the club's, must
+    // leave nothing changed.
+    if (!read_club_file(dir)) refuse_station_folder(dir);
     if (!a.station.empty()) check_station_free(dir, a, me);
 
     const Syncthing st = syncthing_for_user();
@@ -612,6 +623,11 @@ std::string clock_text(std::time_t t) {
     char buf[16];
     std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
     return buf;
+}
+
+// "1 contact", "3 contacts": a status line is read by the log keeper as it stands.
+std::string contacts_text(long long n) {
+    return std::to_string(n) + (n == 1 ? " contact" : " contacts");
 }
 
 std::string ago(std::time_t now, std::time_t then) {
@@ -839,7 +855,7 @@ void print_conflicts(std::ostream& out, const std::vector<StationView>& views) {
             } else if (c.band && c.replica.state == Replica::too_large) {
                 out << ", too large to read\n";
             } else if (c.band) {
-                out << ", " << c.contacts << " contacts, " << c.not_in_own.size()
+                out << ", " << contacts_text(c.contacts) << ", " << c.not_in_own.size()
                     << " of them not in " << shown(c.of)
                     << (c.not_in_own.empty() ? "\n" : " (for the log keeper to decide on):\n");
                 for (const auto& r : c.not_in_own)
@@ -890,7 +906,7 @@ void print_station(std::ostream& out, const StationView& v, const std::string& c
         return;
     }
     out << "  last arrived " << clock_text(v.newest_arrival) << " UTC ("
-        << (now - v.newest_arrival) / 60 << " min ago), " << v.total << " contacts\n";
+        << (now - v.newest_arrival) / 60 << " min ago), " << contacts_text(v.total) << "\n";
 }
 
 // A contact is stamped by its laptop's clock; one that arrived lately should carry about the
@@ -969,7 +985,7 @@ int status(const std::vector<std::string>& args, std::ostream& out) {
                                    " is too large to be a band file: not read, not counted");
         if (auto w = clock_warning(v, now)) warnings.push_back(*w);
     }
-    out << "\nClub total " << total << " contacts";
+    out << "\nClub total " << contacts_text(total);
     if (!club_counts.empty()) {
         out << ":";
         for (const auto& [band, count] : club_counts) out << " " << shown(band) << " " << count;

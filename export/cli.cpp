@@ -305,6 +305,11 @@ void say(std::ostream& err, const std::string& message) {
     err << "vt-export: " << shown(message) << "\n";
 }
 
+// "1 contact", "2 band files": the closing line is read as a sentence.
+std::string counted(size_t n, const std::string& one, const std::string& more) {
+    return std::to_string(n) + " " + (n == 1 ? one : more);
+}
+
 // Each duplicate whose first contact is in another folder: the same call worked from two
 // stations or laptops, or a contact logged in both copies.
 void warn_cross_folder_duplicates(const ContestLog& log, const Score& score, std::ostream& err) {
@@ -396,8 +401,9 @@ int run_export(const std::vector<std::string>& args, std::ostream& out, std::ost
             std::vector<std::string> folders = o.dirs;
             for (const auto& f : log.folders) folders.push_back(f.path);
             write_output_file(folders, o.output, produce);
-            say(err, "wrote " + std::to_string(log.contacts.size()) + " contacts from " +
-                         std::to_string(log.sources.size()) + " band files to " + o.output);
+            say(err, "wrote " + counted(log.contacts.size(), "contact", "contacts") + " from " +
+                         counted(log.sources.size(), "band file", "band files") + " to " +
+                         o.output);
         }
         if (!log.complete) {
             say(err, "the output is incomplete: see the warnings above");

@@ -190,6 +190,10 @@ Stage Logger::band_mode_prompt() {
         colors(v_.normal, v_.background);
         put(14, 30, std::string(25, ' '));
         put(16, 30, std::string(20, ' '));
+        // The club's " Accept as is?  Y/N " and " <ESC> to Abort " are answered: they must
+        // not stand under the band question, nor beside a refused listing's own ESC.
+        put(13, 31, std::string(20, ' '));
+        put(15, 33, std::string(16, ' '));
         const bool has_band = !log_.file_name().empty();
         if (has_band) {
             write_listing();

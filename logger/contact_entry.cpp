@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <cctype>
 
 #include "base/format.h"
@@ -81,8 +82,13 @@ Stage Logger::show_duplicate(int number, const ContactRecord& r, const std::stri
     }
     // The rate display takes back only its own cells of row 14.
     if (!station.empty()) put(14, 5, std::string(24, ' '));
-    if (state_.duplicate_of_correction)
+    if (state_.duplicate_of_correction) {
+        // The correction asks again on this screen: the frame's edge loses the prompt.
+        colors(v_.frame, v_.background);
+        draw_last_contact_frame(s);
+        colors(v_.normal, v_.background);
         return correct_contact(state_.correct_p, state_.correct_rec);
+    }
     state_.duplicate_of_correction = false;
     return Stage::restart_call_prompt;
 }
@@ -150,7 +156,6 @@ Stage Logger::record_contact() {
     // never lets the next contact overwrite it, and a kill then takes this one.
     int n = 0;
     if (!write_or_ask("contact NOT logged", [&] { n = log_.append(rec); })) {
-        sounds_.two_tone();
         tell_contact_dropped(state_.call_entry);
         return Stage::restart_call_prompt;
     }
@@ -180,7 +185,25 @@ void Logger::tell_contact_dropped(const std::string& call) {
     put(25, 1, fit("contact dropped: " + shown, 80));
     s.set_window(top, bottom);
     colors(v_.normal, v_.background);
-    con_.wait_ticks(dropped_notice_ticks);
+    // The tone sounds with the notice standing: before it, the key line the question gave
+    // back would show between the two.
+    sounds_.two_tone();
+    // The clock and the rate display run on while the notice stands, as they do at the
+    // question before it: a clock that stops looks like a hung logger.
+    const bool live = main_screen_clock_stands();
+    const double until = p_.clock.steady_seconds() + dropped_notice_ticks / ticks_per_second;
+    for (;;) {
+        const double left = (until - p_.clock.steady_seconds()) * ticks_per_second;
+        if (left <= 0) break;
+        if (!live) {
+            con_.wait_ticks(left);
+            break;
+        }
+        const int fg = s.foreground(), bg = s.background();
+        draw_live_while_printing();
+        s.color(fg, bg);
+        con_.wait_ticks(std::min(left, ticks_to_next_change()));
+    }
 }
 
 }  // namespace vt

@@ -214,6 +214,14 @@ Stage Logger::kill_last_contact() {
     } while (k.none());
     colors(v_.normal, v_.background);
     if (k.upper_case().code == 'Y') {
+        // Should the disk refuse, row 25 says "kill NOT done" of a call the operator can see:
+        // it stands again where the flashing left it blank.
+        if (!v_.mono)
+            s.color(v_.bright, v_.alert, v_.background);
+        else
+            colors(0, 15);
+        put(13, 40, " " + log_.last().call);
+        colors(v_.normal, v_.background);
         // The record goes from the file too: a killed contact must not come back after a
         // restart, nor be counted, sorted or exported.
         if (!write_or_ask("kill NOT done", [&] { log_.kill_last(); }))

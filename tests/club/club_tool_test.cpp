@@ -80,6 +80,11 @@ TEST(ClubTool, RefusesWhatItCannotDoAndChangesNothing) {
         {{"join", plain.path(), id + "@10.0.0.2:22000"}, 2, "10.0.0.2:22000 is no address"},
         {{"status"}, 2, "status needs the club folder"},
         {{"status", plain.path()}, 1, "is no club folder (no CLUB.DAT)"},
+        // A station's folder for its club's: pointed to the club, never to init.
+        {{"status", club.file("STN2")}, 1, "STN2 is a station of the club folder " + club.path()},
+        {{"join", club.file("STN2"), id}, 1, "STN2 is a station of the club folder "},
+        {{"init", club.file("STN2")}, 1, "STN2 is a station of the club folder "},
+        {{"init", club.file("STN3"), "--station", "A"}, 1, "STN3 is a station of the club folder "},
         {{"start", plain.path()}, 2, "start takes no folder"},
         {{"stop", plain.path()}, 2, "stop takes no folder"},
         {{"init", club.path(), "--station", "S\x1b]0;x"}, 2, "--station needs a name"},
@@ -108,6 +113,9 @@ TEST(ClubTool, RefusesWhatItCannotDoAndChangesNothing) {
     EXPECT_EQ(club.read("CLUB.DAT"), "\"Hilltop ARC\"\r\n");
     EXPECT_EQ(club.read("STN2/STATION.DAT"), "\"STN2\"\r\n\"laptop-two\"\r\n");
     EXPECT_FALSE(club.exists("STN3/STATION.DAT"));
+    EXPECT_FALSE(club.exists("STN2/CLUB.DAT"));
+    EXPECT_FALSE(club.exists("STN3/CLUB.DAT"));
+    EXPECT_FALSE(club.exists("STN3/A"));
     EXPECT_TRUE(fs::is_empty(plain.path()));
 
     ToolRun v = run({"--version"});
@@ -316,6 +324,26 @@ TEST(ClubTool, StatusShowsHostileReplicasSafelyAndWithinBounds) {
                      "file: not read, not counted"),
               std::string::npos)
         << o;
+}
+
+// The log keeper reads the counts as sentences: one contact is "1 contact", not "1 contacts".
+TEST(ClubTool, StatusSaysOneContactInTheSingular) {
+    NoSyncthing env;
+    test::TempDir club;
+    club.write("CLUB.DAT", "\"Hilltop ARC\"\r\n");
+    fs::create_directory(club.file("STN2"));
+    club.write("STN2/STATION.DAT", "\"STN2\"\r\n\"laptop-two\"\r\n");
+    club.write("STN2/20-CW.BND", test::record("QQ1AAA", "2A-ON", "14:00"));
+    club.write("STN2/20-CW.sync-conflict-20270626-141503-ABCDEF7.BND",
+               test::record("QQ1AAA", "2A-ON", "14:00"));
+    ToolRun r = run({"status", club.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string& o = r.out;
+    EXPECT_NE(o.find("STN2/20-CW.BND, 1 contact, 0 of them not in 20-CW.BND\n"), std::string::npos)
+        << o;
+    EXPECT_NE(o.find(" min ago), 1 contact\n"), std::string::npos) << o;
+    EXPECT_NE(o.find("Club total 1 contact: 20-CW 1\n"), std::string::npos) << o;
+    EXPECT_EQ(o.find("1 contacts"), std::string::npos) << o;
 }
 
 // Two laptops wrote one file: the conflict copies come first, each named for what it is, a

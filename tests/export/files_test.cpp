@@ -207,6 +207,31 @@ Result summary(const TempDir& contest, const std::string& output) {
     return run(summary_to(contest, output));
 }
 
+// The closing line counts in words the log keeper reads as they stand: "1 contact from 1
+// band file", never "1 contacts from 1 band files".
+TEST(OutputTarget, ClosingLineCountsContactsAndFilesInTheirNumber) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{{"20-CW.BND", record("QQ1AB", "3A-NH", "18:10")}}, "wrote 1 contact from 1 band file to"},
+        {{{"20-CW.BND", record("QQ1AB", "3A-NH", "18:10") + record("QQ1AC", "3A-NH", "18:11")}},
+         "wrote 2 contacts from 1 band file to"},
+        {{{"20-CW.BND", record("QQ1AB", "3A-NH", "18:10")},
+          {"40-SSB.BND", record("QQ1AB", "3A-NH", "18:12")}},
+         "wrote 2 contacts from 2 band files to"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        TempDir contest, out;
+        for (const auto& [name, bytes] : c.files) contest.write(name, bytes);
+        Result r = summary(contest, out.file("sum"));
+        EXPECT_EQ(r.status, exit_complete) << r.err;
+        EXPECT_TRUE(r.warned(c.said)) << r.err;
+    }
+}
+
 TEST(OutputTarget, DeviceIsWrittenInPlaceNeverReplaced) {
     TempDir contest;
     contest.write("20-CW.BND", record("QQ1AB", "3A-NH", "18:10"));

@@ -179,10 +179,13 @@ TEST(FirstStart, WithoutABandThereIsNoMainScreenAndNoStartBeforeAContact) {
     // A first start ended at the band prompt: the club is kept, no band yet.
     LoggerRun r;
     r.m.tmp.write("ClubName.DAT", "\"Hilltop ARC\"\r\n");
-    std::string esc_row, after_esc;
+    std::string esc_row, after_esc, question_row;
     bool start_after_drop = true;
     r.m.keys.pause(0.5).then([&] { esc_row = r.m.row(15); });
-    r.m.keys.key(Key::escape).pause(0.5).then([&] { after_esc = r.m.row(10); });
+    r.m.keys.key(Key::escape).pause(0.5).then([&] {
+        after_esc = r.m.row(10);
+        question_row = r.m.row(13);
+    });
     // The band's file taken away once it is made: the first contact is refused and dropped.
     r.m.keys.type("40ssb\r").pause(1).then([&] {
         fs::remove(r.m.tmp.file("40-SSB.BND"));
@@ -197,6 +200,8 @@ TEST(FirstStart, WithoutABandThereIsNoMainScreenAndNoStartBeforeAContact) {
     EXPECT_EQ(esc_row.find("<ESC> to Abort"), std::string::npos) << esc_row;
     EXPECT_NE(after_esc.find("Enter Band & Mode for current operation:"), std::string::npos)
         << after_esc;
+    // The club's question is answered: it does not stand on under the band prompt.
+    EXPECT_EQ(question_row.find("Accept as is?"), std::string::npos) << question_row;
     EXPECT_FALSE(start_after_drop);
     EXPECT_EQ(r.band(), record("QQ7XY", "5A-ON", "12:00"));
     EXPECT_NEAR(read_state_number(r.m.dir, "StarTime.DAT"), 12 * 3600, 30);
@@ -308,6 +313,30 @@ TEST(FullDisk, TheContactStaysOnScreenIsToldAndTakenOnceThereIsRoom) {
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
+// A band change on a full disk: the listing's refusal asks alone, with the club's question
+// and its ESC hint gone from the screen.
+TEST(FullDisk, ARefusedListingAtTheBandPromptIsAskedWithoutTheClubsQuestion) {
+    LoggerRun r;
+    FullDisk disk(r.m.tmp.path());
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    r.contest();
+    r.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00")});
+    std::string asked, row_13, row_15;
+    r.resume().pause(1).then([&] { disk.fill(); });
+    r.m.keys.fkey(3).pause(1).type("y").pause(1).then([&] {
+        asked = r.m.row(25);
+        row_13 = r.m.row(13);
+        row_15 = r.m.row(15);
+        disk.free_space();
+    });
+    r.m.keys.enter().pause(1).type("\r").pause(1);
+    r.run();
+    EXPECT_EQ(asked.rfind("Disk full: DIR-FILE NOT saved.", 0), 0u) << asked;
+    EXPECT_EQ(row_13.find("Accept as is?"), std::string::npos) << row_13;
+    EXPECT_EQ(row_15.find("<ESC> to Abort"), std::string::npos) << row_15;
+    EXPECT_SCREEN_AT(r.m, 7, 29, " is now logging 40-SSB ") << r.m.dump();
+}
+
 // The band file taken away while logging, something else put in its place: the contact stays
 // on screen, told like a full disk, and is logged once the file is back.
 TEST(FullDisk, ABandFileReplacedWhileLoggingIsToldAndTheContactTakenOnceItIsBack) {
@@ -345,6 +374,68 @@ TEST(FullDisk, ABandFileReplacedWhileLoggingIsToldAndTheContactTakenOnceItIsBack
         EXPECT_EQ(r.band(), before + "QQ7XY   5A-ON    12:00") << kind;
         EXPECT_SCREEN_AT(r.m, 11, 5, "    3") << kind << r.m.dump();
     }
+}
+
+// The question may stand for minutes while space is freed: the clock and the time since the
+// last contact run on meanwhile, the refused entry stays as it is.
+TEST(FullDisk, TheClockRunsOnWhileTheQuestionStands) {
+    LoggerRun r;
+    r.contest();
+    r.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00")});
+    const std::string band = r.m.tmp.file("40-SSB.BND"), away = band + "-away";
+    std::string asked, clock_then, since_then, clock_later, since_later, entry_later;
+    r.resume().pause(1).then([&] {
+        fs::rename(band, away);
+        fs::create_directory(band);
+    });
+    r.m.keys.type("QQ7XY\r5aon\r").pause(1).then([&] {
+        asked = r.m.row(25);
+        clock_then = r.m.row(11).substr(19, 8);
+        since_then = r.m.row(14).substr(3, 9);
+    });
+    r.m.keys.pause(5).then([&] {
+        clock_later = r.m.row(11).substr(19, 8);
+        since_later = r.m.row(14).substr(3, 9);
+        entry_later = r.m.row(11);
+        fs::remove(band);
+        fs::rename(away, band);
+    });
+    r.m.keys.enter().pause(1);
+    r.run();
+    EXPECT_EQ(asked.rfind("File replaced: contact NOT logged.", 0), 0u) << asked;
+    EXPECT_NE(clock_later, clock_then) << "the clock stood still while the question stood";
+    EXPECT_NE(since_later, since_then) << "the time since the last contact stood still";
+    EXPECT_NE(entry_later.find("QQ7XY"), std::string::npos) << entry_later;
+    EXPECT_NE(entry_later.find("5A-ON"), std::string::npos) << entry_later;
+    EXPECT_EQ(r.band(), record("QQ1AA", "2A-ON", "10:00") + "QQ7XY   5A-ON    12:00");
+}
+
+// ESC drops the refused contact and row 25 says so at once, with its tone (the key line does
+// not flash up between the question and the notice), while the clock runs on.
+TEST(FullDisk, TheDroppedNoticeComesAtOnceAndTheClockRunsOn) {
+    LoggerRun r;
+    r.contest();
+    r.records("40-SSB.BND", {record("QQ1AA", "2A-ON", "10:00")});
+    const std::string band = r.m.tmp.file("40-SSB.BND");
+    r.resume().pause(1).then([&] {
+        fs::remove(band);
+        fs::create_directory(band);
+    });
+    std::string just_after, clock_then, clock_later, notice_later;
+    r.m.keys.type("QQ7XY\r5aon\r").pause(1).key(Key::escape).pause(0.1).then([&] {
+        just_after = r.m.row(25);
+        clock_then = r.m.row(11).substr(19, 8);
+    });
+    // The clock runs on while the notice stands.
+    r.m.keys.pause(2).then([&] {
+        clock_later = r.m.row(11).substr(19, 8);
+        notice_later = r.m.row(25);
+    });
+    r.m.keys.pause(4);
+    r.run();
+    EXPECT_EQ(just_after, fit("contact dropped: QQ7XY", 80));
+    EXPECT_EQ(notice_later, just_after);
+    EXPECT_NE(clock_later, clock_then);
 }
 
 TEST(FullDisk, EachReasonIsToldPlainlyOnOneRow) {

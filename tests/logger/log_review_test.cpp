@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,8 @@ TEST(Correction, ADuplicateCallShowsTheDuplicateAndAsksAgain) {
     again.run();
     EXPECT_SCREEN_AT(again.m, 13, 23, "Enter change ");
     EXPECT_SCREEN_AT(again.m, 13, 40, "\x1A________");
+    // Asked again, the duplicate's prompt is gone from the frame's edge.
+    EXPECT_EQ(again.m.row(15).find("PRESS"), std::string::npos) << again.m.row(15);
 
     LoggerRun done;
     std::string band = corrected("QQ1", "QQ7XY\r\rQQ9ZZ\r\r", &done);
@@ -390,6 +393,34 @@ TEST(Kill, TheLastContactLineShowsTheOneBeforeAndTheCountFollows) {
     esc.m.keys.fkey(6).pause(1).type("y").pause(1).fkey(3).pause(1).key(Key::escape).pause(1);
     esc.run();
     EXPECT_EQ(esc.log().next_number(), 3);
+}
+
+// A kill the disk refuses: while row 25 asks, the call it is about stands on row 13 (the
+// flashing question once left it blank), in both builds; ENTER kills once the file is back.
+TEST(Kill, RefusedByTheDiskKeepsTheCallInViewUntilItIsDone) {
+    for (bool mono : {false, true}) {
+        SCOPED_TRACE(mono ? "mono" : "colour");
+        LoggerRun r(mono);
+        const std::string band = r.m.tmp.file("40-SSB.BND"), away = band + "-away";
+        resumed(r, numbered(2));
+        r.m.keys.then([&] {
+            std::filesystem::rename(band, away);
+            std::filesystem::create_directory(band);
+        });
+        std::string asked, call_row;
+        r.m.keys.fkey(6).pause(1).type("y").pause(1).then([&] {
+            asked = r.m.row(25);
+            call_row = r.m.row(13);
+            std::filesystem::remove(band);
+            std::filesystem::rename(away, band);
+        });
+        r.m.keys.enter().pause(1);
+        r.run();
+        EXPECT_EQ(asked.rfind("File replaced: kill NOT done.", 0), 0u) << asked;
+        EXPECT_EQ(call_row.substr(40, 8), fit("QQ2", 8)) << call_row;
+        EXPECT_EQ(r.band(), numbered(2)[0]);
+        EXPECT_SCREEN_AT(r.m, 13, 41, fit("QQ1", 8));
+    }
 }
 
 TEST(Kill, TheStationsLastContactTakesTheStartTimeWithIt) {
