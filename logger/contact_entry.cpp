@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <algorithm>
 #include <cctype>
 
 #include "base/format.h"
@@ -190,20 +189,7 @@ void Logger::tell_contact_dropped(const std::string& call) {
     sounds_.two_tone();
     // The clock and the rate display run on while the notice stands, as they do at the
     // question before it: a clock that stops looks like a hung logger.
-    const bool live = main_screen_clock_stands();
-    const double until = p_.clock.steady_seconds() + dropped_notice_ticks / ticks_per_second;
-    for (;;) {
-        const double left = (until - p_.clock.steady_seconds()) * ticks_per_second;
-        if (left <= 0) break;
-        if (!live) {
-            con_.wait_ticks(left);
-            break;
-        }
-        const int fg = s.foreground(), bg = s.background();
-        draw_live_while_printing();
-        s.color(fg, bg);
-        con_.wait_ticks(std::min(left, ticks_to_next_change()));
-    }
+    con_.wait_ticks(dropped_notice_ticks, live_main_screen());
 }
 
 }  // namespace vt

@@ -102,16 +102,7 @@ void Logger::printer_item(const std::function<void()>& item) {
                 // The next call sign, typed while the line printed, is not the answer: it is
                 // kept for the call-sign field. The clock and the rate display run on meanwhile,
                 // as in every other wait on the printer.
-                std::function<double()> live;
-                if (main_screen_clock_stands())
-                    live = [this] {
-                        TextScreen& s = scr();
-                        const int fg = s.foreground(), bg = s.background();
-                        draw_live_while_printing(true);
-                        s.color(fg, bg);
-                        return ticks_to_next_change();
-                    };
-                const Key k = con_.wait_new_key(live);
+                const Key k = con_.wait_new_key(live_main_screen(true));
                 colors(v_.normal, v_.background);
                 put(13, 4, std::string(74, ' '));
                 put(14, 4, std::string(74, ' '));

@@ -214,6 +214,7 @@ class Logger {
     // printer waits.
     bool main_screen_clock_stands() const;
     void draw_live_while_printing(bool keep_row_14 = false);
+    std::function<double()> live_main_screen(bool keep_row_14 = false);
 
     // ---- writes the disk refuses
     // Runs `write`; when the disk refuses it (full, read-only, no permission), says so on

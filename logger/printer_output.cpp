@@ -128,6 +128,19 @@ void Logger::draw_live_while_printing(bool keep_row_14) {
         }
 }
 
+// For a wait on the main screen: its clock and rate display drawn at each step, in the colours
+// the wait found, and the step's length; nothing on any other screen.
+std::function<double()> Logger::live_main_screen(bool keep_row_14) {
+    if (!main_screen_clock_stands()) return {};
+    return [this, keep_row_14] {
+        TextScreen& s = p_.screen;
+        const int fg = s.foreground(), bg = s.background();
+        draw_live_while_printing(keep_row_14);
+        s.color(fg, bg);
+        return ticks_to_next_change();
+    };
+}
+
 void Logger::printer_test() {
     state_.printer_on = true;
     put(11, 4, "Printer problem.  Check it is ON, SELECTED, PLUGED IN etc. You have 30 Sec");

@@ -133,16 +133,10 @@ bool Logger::write_or_ask(const std::string& lost, const std::function<void()>& 
             // Freeing space can take minutes: on the main screen the clock and the rate display
             // run on meanwhile, as in a wait on the printer, so that the logger is not taken for
             // hung. Row 13 (the contact, or the kill's call) stays as it is.
-            const bool live = main_screen_clock_stands();
+            const std::function<double()> live = live_main_screen();
             Key k;
             for (;;) {
-                if (live) {
-                    const int fg = s.foreground(), bg = s.background();
-                    draw_live_while_printing();
-                    s.color(fg, bg);
-                }
-                k = live ? con_.poll(ticks_to_next_change()) : con_.wait_key();
-                if (k.none()) continue;
+                k = con_.wait_key(live);
                 if (k.code == Key::enter || k.code == Key::escape) break;
                 if (k.function_number() == 1) {
                     const ScreenCopy question(s);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <utility>
@@ -53,9 +54,9 @@ Key Console::poll(double max_ticks) {
     return k;
 }
 
-Key Console::wait_key() {
+Key Console::wait_key(const std::function<double()>& live) {
     for (;;) {
-        Key k = poll(ticks_per_second);
+        Key k = poll(live ? live() : ticks_per_second);
         if (!k.none()) return k;
     }
 }
@@ -74,14 +75,10 @@ Key Console::wait_new_key(const std::function<double()>& live) {
         std::deque<Key>& typed;
         ~PutBack() { pending.insert(pending.begin(), typed.begin(), typed.end()); }
     } put_back{pending_, typed};
-    if (!live) return wait_key();
-    for (;;) {
-        const Key k = poll(live());
-        if (!k.none()) return k;
-    }
+    return wait_key(live);
 }
 
-void Console::wait_ticks(double ticks) {
+void Console::wait_ticks(double ticks, const std::function<double()>& live) {
     if (ticks <= 0) return;
     double start = p_.clock.steady_seconds();
     double want = ticks * seconds_per_tick;
@@ -89,8 +86,9 @@ void Console::wait_ticks(double ticks) {
         double done = p_.clock.steady_seconds() - start;
         double left = want - done;
         if (left <= 1e-9) return;
+        const double step = live ? std::min(left, live() * seconds_per_tick) : left;
         show();
-        int ms = static_cast<int>(std::ceil(left * 1000.0));
+        int ms = static_cast<int>(std::ceil(step * 1000.0));
         Key k = p_.keyboard.poll(ms);
         if (k.none()) continue;
         if (!serve(k)) pending_.push_back(k);

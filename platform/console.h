@@ -33,16 +33,17 @@ class Console : public PrinterWaiter {
     // Waits at most `max_ticks` for a key. An armed function key is served and reported as no
     // key; a handler that continues elsewhere throws through this call.
     Key poll(double max_ticks = 1.0);
-    // Waits for any key, serving armed function keys meanwhile.
-    Key wait_key();
+    // Waits for any key, serving armed function keys meanwhile. `live`, when given, is drawn
+    // before each step of the wait and gives the step's length in ticks (the running clock).
+    Key wait_key(const std::function<double()>& live = {});
     // Waits for a key pressed from now on, serving armed function keys meanwhile: a question
     // that comes up by itself (a printer fault) is not answered by keys typed before it. Those
     // are kept, in their order, for what comes after it.
-    // `live`, when given, is drawn before each step of the wait and gives the step's length
-    // in ticks (the running clock, say).
+    // `live` as for wait_key.
     Key wait_new_key(const std::function<double()>& live = {});
-    // Waits out `ticks` clock ticks by the clock, serving armed keys and keeping others.
-    void wait_ticks(double ticks);
+    // Waits out `ticks` clock ticks by the clock, serving armed keys and keeping others; `live`
+    // as for wait_key.
+    void wait_ticks(double ticks, const std::function<double()>& live = {});
     // A tone that lasts its duration whether or not it is heard.
     void tone(int hz, double ticks);
     // The tone of a key (its click, say): cut short as soon as another key is waiting, as a

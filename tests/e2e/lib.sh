@@ -142,7 +142,6 @@ e2e_untraced() {
     return "$status"
 }
 
-# Polls of 50 ms in SECONDS, which may have a fraction (0.2).
 # A UDP port no socket holds, below the kernel's ephemeral range (a port inside it can be
 # taken by any connection's own end meanwhile). Bash's RANDOM, not awk's srand(): that seeds
 # with the second, so two tests started in the same second picked the same port.
@@ -157,6 +156,7 @@ e2e_udp_port() {
     echo "$p"
 }
 
+# Polls of 50 ms in SECONDS, which may have a fraction (0.2).
 e2e_tries() { awk -v s="$1" 'BEGIN { t = int(s * 20); print (t < 1 ? 1 : t) }'; }
 
 e2e_fail() {
